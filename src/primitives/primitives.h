@@ -16,7 +16,6 @@ void registerPlistPrimitives(tMainLogoObject& main);
 void registerObjectPrimitives(tMainLogoObject& main);
 void registerProcessPrimitives(tMainLogoObject& main);
 void registerEventPrimitives(tMainLogoObject& main);
-void registerGraphicsPrimitives(tMainLogoObject& main);
 
 // Makes the objects the process's who list, as `tell` does.
 void tellObjects(ProcessContext& cx, const std::vector<Ref<tmultiobject>>& objects);

@@ -87,6 +87,8 @@ void afterMove(tmultiobject* mover, const MoveResult& result);
 
 // Makes the classes Turtle, Page and Pane with their procedures; at start-up.
 void registerGraphicClasses(tMainLogoObject& main);
+// The graphics' own primitives and classes, registered in the start-up order.
+void registerGraphicsPrimitives(tMainLogoObject& main);
 // A new, empty project: the first page with one turtle on it. The page becomes the current page
 // and the turtle its addressed object. Runs on `cx` with the global lock held.
 tlogopage* createFirstPage(ProcessContext& cx);
