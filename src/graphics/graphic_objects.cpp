@@ -672,54 +672,10 @@ void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::ui
     }
 }
 
-} // namespace qm
-
 // ---- registration ----
-
-namespace qm {
-
-namespace {
-
-#ifdef QM_TESTING
-// %pagemouse page action x y [button [shifts]]: the window system's mouse on a page at the absolute
-// point (x, y). Actions: move, press, release, double, leave; button 0 left (the default), 1 right,
-// 2 middle; shifts as mousestate gives them (bit 0 Ctrl, bit 1 Shift), none by default. On the
-// imaginary screen of a run without a window the pointer goes there first, holding what is held.
-void primTestPageMouse(ProcessContext& cx, int32_t n) {
-    auto* page = dynamic_cast<tlogopage*>(findObject(currentObject(cx), input(cx, n, 0)));
-    if (!page) throw eLogoException(erInitPage, input(cx, n, 0));
-    const std::string action = input(cx, n, 1)->GetText();
-    const Point p{nearest(input(cx, n, 2)->ToReal()), nearest(input(cx, n, 3)->ToReal())};
-    const int32_t button = n > 4 ? input(cx, n, 4)->ToIntRange(0, 2) : 0;
-    const std::uint32_t shifts = n > 5 ? static_cast<std::uint32_t>(input(cx, n, 5)->ToIntRange(0, 3)) : 0;
-    PageMouse what;
-    if (action == "move") what = PageMouse::Move;
-    else if (action == "press") what = PageMouse::Press;
-    else if (action == "release") what = PageMouse::Release;
-    else if (action == "double") what = PageMouse::DoubleClick;
-    else if (action == "leave") what = PageMouse::Leave;
-    else throw eLogoException(erBadValue, input(cx, n, 1));
-    std::uint32_t buttons = pointerState().buttons;
-    if (what == PageMouse::Press || what == PageMouse::DoubleClick) buttons |= 1u << button;
-    else if (what == PageMouse::Release) buttons &= ~(1u << button);
-    const Point origin = pageScreenOrigin();
-    recordTestPointer({origin.x + p.x, origin.y + p.y}, buttons, shifts);
-    pageMouse(page, what, p, button, shifts);
-    finish(cx, n, nullptr);
-}
-
-const PrimitiveRow kGraphicsTestPrimitives[] = {
-    {"%pagemouse", DescKind::Main, 4, true, etFun, primTestPageMouse, 0, true},
-};
-#endif
-
-} // namespace
 
 void registerGraphicsPrimitives(tMainLogoObject& main) {
     registerGraphicClasses(main);
-#ifdef QM_TESTING
-    addPrimitives(main.procedures, kGraphicsTestPrimitives);
-#endif
 }
 
 } // namespace qm

@@ -45,6 +45,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerProcessPrimitives(*m_main);
     registerEventPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
+    if (registerMore) registerMore(*m_main);
     initObjectNames();
     // Every name the dictionary and the primitives brought has a code by now; the
     // project's own names come after.

@@ -51,6 +51,10 @@ public:
     // Stops every process, protected ones included, and waits for them.
     void stopProcesses();
 
+    // Primitives of the program that embeds the engine (the test runners' own), registered by
+    // start after the engine's and before the project's names get their codes.
+    std::function<void(tMainLogoObject&)> registerMore;
+
     std::function<void(const eLogoException&)> errorSink;
     std::function<void(const std::string&)> otherErrorSink;
     std::atomic<int> errorCount{0};

@@ -1,5 +1,4 @@
-// Event primitives: event?, myevent?, event, setevent, eraseevent, runevent, events, and
-// in test builds the mouse driver that golden tests use in place of a real mouse.
+// Event primitives: event?, myevent?, event, setevent, eraseevent, runevent, events.
 #include "control_support.h"
 #include "events.h"
 #include "global_lock.h"
@@ -68,34 +67,6 @@ void primEvents(ProcessContext& cx, int32_t n) {
     finish(cx, n, l.get());
 }
 
-#ifdef QM_TESTING
-// %testmouse object action button: delivers a mouse notification as the window system
-// would. Actions: down, double, up, click, move, enter, leave; button 0 left, 1 right,
-// 2 middle, -1 none (move).
-void primTestMouse(ProcessContext& cx, int32_t n) {
-    tmultiobject* obj = findObject(currentObject(cx), input(cx, n, 0));
-    const std::string action = input(cx, n, 1)->GetText();
-    const int32_t button = input(cx, n, 2)->ToInt();
-    if (action == "down") MouseDriver::down(obj, button, 0, 0, false, false);
-    else if (action == "shiftdown") MouseDriver::down(obj, button, 0, 0, true, false);
-    else if (action == "double") MouseDriver::down(obj, button, 0, 0, false, true);
-    else if (action == "up") MouseDriver::up(obj, button, 0, 0, false);
-    else if (action == "click") MouseDriver::click(obj);
-    else if (action == "move") MouseDriver::move(obj, 0, 0, button);
-    else if (action == "enter") MouseDriver::enter(obj);
-    else if (action == "leave") MouseDriver::leave(obj);
-    else throw eLogoException(erBadValue, input(cx, n, 1));
-    finish(cx, n, nullptr);
-}
-
-// %raiseandwait object event: raises the event and returns when its handler has ended.
-void primRaiseAndWait(ProcessContext& cx, int32_t n) {
-    tmultiobject* obj = findObject(currentObject(cx), input(cx, n, 0));
-    raiseEventAndWait(cx, obj, eventNameCode(input(cx, n, 1)));
-    finish(cx, n, nullptr);
-}
-#endif
-
 const PrimitiveRow kEventPrimitives[] = {
     {"event?", DescKind::Main, 1, false, etFun, primEventP},
     {"myevent?", DescKind::Main, 1, false, etFun, primMyeventP},
@@ -104,10 +75,6 @@ const PrimitiveRow kEventPrimitives[] = {
     {"eraseevent", DescKind::Main, 1, false, etFun, primEraseevent},
     {"runevent", DescKind::Main, 1, false, etFun, primRunevent},
     {"events", DescKind::Main, 0, false, etFun, primEvents},
-#ifdef QM_TESTING
-    {"%testmouse", DescKind::Main, 3, false, etFun, primTestMouse, 0, true},
-    {"%raiseandwait", DescKind::Main, 2, false, etFun, primRaiseAndWait, 0, true},
-#endif
 };
 
 } // namespace

@@ -6,13 +6,17 @@
 //   print item 5 [a b]
 //   ; expect error: erMinMax
 //   ; expect message: Error: ...      (the whole report of that error)
+//   ; expect user message: TEXT        (a message the engine showed the user; its line
+//                                        breaks are written as \n)
 //
 // A first line "; language: NAME" chooses the dictionary. A line "; start: new project"
 // among the first lines starts the engine as quelmar does, with a page and a turtle on it.
 // Instructions run in order
 // in one engine, each block in the process "@main"; each block of expectations checks
 // everything printed or reported since the one before, by "@main" and by any other
-// process meanwhile. At the end every process still running is stopped.
+// process meanwhile. A message the engine shows the user (a dictionary entry it cannot find,
+// say) must be expected like output, else the test fails. At the end every process still
+// running is stopped. The runner registers its own primitives (test_primitives.h).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -28,11 +32,12 @@
 #include "language.h"
 #include "platform/thread.h"
 #include "script.h"
+#include "test_primitives.h"
 
 namespace {
 
 struct Entry {
-    enum Kind { Output, Error, Message } kind;
+    enum Kind { Output, Error, Message, UserMessage } kind;
     std::string text;
     std::string report;  // errors: the whole report
     int line = 0;        // expectations: where they were written
@@ -67,6 +72,7 @@ std::string describe(const Entry& e) {
     case Entry::Output: return "output \"" + e.text + "\"";
     case Entry::Error: return "error " + e.text + " (" + e.report + ")";
     case Entry::Message: return "message \"" + e.text + "\"";
+    case Entry::UserMessage: return "user message \"" + e.text + "\"";
     }
     return {};
 }
@@ -95,10 +101,23 @@ int runFile(const std::string& path) {
 
     auto slash = path.rfind('/');
     qm::setStartFolder(slash == std::string::npos ? "." : path.substr(0, slash));
-    std::vector<std::string> reported;
-    qm::setMessageReporter([&](const std::string& m) { reported.push_back(m); });
+    Capture capture;
+    std::vector<Entry> actual;
+    capture.entries = &actual;
+    qm::setMessageReporter([&](const std::string& m) {
+        std::string text;
+        for (char c : qm::terminalText(m)) {
+            if (c == '\r') continue;
+            if (c == '\n') text += "\\n";
+            else text += c;
+        }
+        std::lock_guard<std::mutex> g(g_captured);
+        capture.flushLines(true);
+        actual.push_back({Entry::UserMessage, text, {}, 0});
+    });
 
     qm::Engine engine;
+    engine.registerMore = qm::registerTestPrimitives;
     std::string error;
     if (!engine.start(languageName, error)) {
         std::cerr << path << ": " << error << "\n";
@@ -106,9 +125,6 @@ int runFile(const std::string& path) {
     }
     for (size_t i = 0; i < lines.size() && i < 5; ++i)
         if (startsWith(lines[i], "; start: new project")) engine.startEmptyProject();
-    Capture capture;
-    std::vector<Entry> actual;
-    capture.entries = &actual;
     engine.context().output = &capture;
     engine.errorSink = [&](const qm::eLogoException& e) {
         std::lock_guard<std::mutex> g(g_captured);
@@ -170,6 +186,8 @@ int runFile(const std::string& path) {
         if (startsWith(l, "; expect:")) e = {Entry::Output, afterColon(l, "; expect:"), {}, lineNo};
         else if (startsWith(l, "; expect error:")) e = {Entry::Error, afterColon(l, "; expect error:"), {}, lineNo};
         else if (startsWith(l, "; expect message:")) e = {Entry::Message, afterColon(l, "; expect message:"), {}, lineNo};
+        else if (startsWith(l, "; expect user message:"))
+            e = {Entry::UserMessage, afterColon(l, "; expect user message:"), {}, lineNo};
         else isExpectation = false;
         if (isExpectation) {
             expected.push_back(e);

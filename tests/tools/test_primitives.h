@@ -1,0 +1,19 @@
+// Primitives that only the test runners register: a mouse for tests that have no window, and
+// raising an event while waiting for its handler. The shipped programs never have them.
+#pragma once
+
+#include "main_object.h"
+
+namespace qm {
+
+// %testmouse object action button: a mouse notification delivered to one object as the window
+// system would deliver it. Actions: down, shiftdown, double, up, click, move, enter, leave;
+// button 0 left, 1 right, 2 middle, -1 none (move).
+// %pagemouse page action x y [button [shifts]]: the window system's mouse on a page at the absolute
+// point (x, y). Actions: move, press, release, double, leave; button 0 left (the default), 1 right,
+// 2 middle; shifts as mousestate gives them (bit 0 Ctrl, bit 1 Shift), none by default. On the
+// imaginary screen of a run without a window the pointer goes there first, holding what is held.
+// %raiseandwait object event: raises the event and returns when its handler has ended.
+void registerTestPrimitives(tMainLogoObject& main);
+
+} // namespace qm
