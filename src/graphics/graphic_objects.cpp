@@ -177,7 +177,7 @@ void tTurtle::OnCreate(ProcessContext& cx) {
     }
     const bool shownGiven = params.has(10);
     turtle = std::make_unique<Turtle>(*surface, setup);
-    turtle->setOwner(static_cast<tmultiobject*>(this));
+    turtle->setOwner(this);
     declareTurtleProperties(this);
     // Shown unless the initialisation list says otherwise (it is applied after this).
     if (!shownGiven) turtle->setShown(true);
@@ -198,7 +198,7 @@ Turtle& turtleOf(ProcessContext& cx) {
 
 tTurtle* ownerOf(SurfaceObject* o) {
     auto* t = dynamic_cast<Turtle*>(o);
-    return t ? static_cast<tTurtle*>(static_cast<tmultiobject*>(t->owner())) : nullptr;
+    return t ? t->owner() : nullptr;
 }
 
 // ---- pages and panes ----

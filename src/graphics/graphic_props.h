@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "colours.h"
 #include "graphic_objects.h"
@@ -33,6 +34,8 @@ bool overlapModeIsRectangles();
 Rgb rgbOfValue(tlogoobject* v);
 // [x y] of two numbers (fresh).
 tLogoList* pointValue(LReal x, LReal y);
+// The objects' names as a list of words (fresh).
+tLogoList* namesList(const std::vector<tmultiobject*>& objs);
 
 // ---- properties ----
 

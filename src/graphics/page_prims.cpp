@@ -31,15 +31,6 @@ RealPoint pointOf(tlogoobject* v) {
     return {l->element->ToReal(), l->rest->element->ToReal()};
 }
 
-tlogoobject* namesValue(const std::vector<tmultiobject*>& objs) {
-    ListBuilder b;
-    for (tmultiobject* o : objs) {
-        Ref<tlogoobject> w = makeRawWord(o->name);
-        b.append(w.get());
-    }
-    return b.finish();
-}
-
 // ---- properties ----
 
 tlogoobject* getBgColour(tmultiobject* self) { return colourValue(static_cast<int32_t>(screen(self).backgroundColour())); }
@@ -96,7 +87,7 @@ tlogoobject* getPageWho(tmultiobject* self) {
     for (auto& w : p.who)
         if (auto* o = dynamic_cast<tmultiobject*>(w.get()); o && !o->erased) objs.push_back(o);
     if (objs.size() == 1) return makeRawWord(objs[0]->name);
-    return namesValue(objs);
+    return namesList(objs);
 }
 void setPageWho(tmultiobject* self, tlogoobject* v) {
     tlogopage& p = page(self);
@@ -202,7 +193,7 @@ void primOverlappedpos(ProcessContext& cx, int32_t n) {
     std::vector<tmultiobject*> hits;
     for (tTurtle* t : turtlesOn(s))
         if (t->turtle->hit(p)) hits.push_back(t);
-    Ref<tlogoobject> l = namesValue(hits);
+    Ref<tlogoobject> l = namesList(hits);
     finish(cx, n, l.get());
 }
 
@@ -210,7 +201,7 @@ void primAllturtles(ProcessContext& cx, int32_t n) {
     std::vector<tmultiobject*> all;
     for (tTurtle* t : turtlesOn(screenOf(cx)))
         if (t->firstClass()) all.push_back(t);
-    Ref<tlogoobject> l = namesValue(all);
+    Ref<tlogoobject> l = namesList(all);
     finish(cx, n, l.get());
 }
 
@@ -222,7 +213,7 @@ void primAllof(ProcessContext& cx, int32_t n) {
     std::vector<tmultiobject*> out;
     for (tmultiobject* o = firstObject(); o; o = o->next)
         if (o->place == owner && o->isInstance && !o->erased && o->descendsThroughClasses(cls)) out.push_back(o);
-    Ref<tlogoobject> l = namesValue(out);
+    Ref<tlogoobject> l = namesList(out);
     finish(cx, n, l.get());
 }
 

@@ -74,6 +74,15 @@ bool overlapModeIsRectangles() {
 
 Rgb rgbOfValue(tlogoobject* v) { return static_cast<Rgb>(colourOfValue(v)) & kRgbMask; }
 
+tLogoList* namesList(const std::vector<tmultiobject*>& objs) {
+    ListBuilder b;
+    for (tmultiobject* o : objs) {
+        Ref<tlogoobject> w = makeRawWord(o->name);
+        b.append(w.get());
+    }
+    return b.finish();
+}
+
 tLogoList* pointValue(LReal x, LReal y) {
     ListBuilder b;
     Ref<tlogoobject> a = makeReal(x), c = makeReal(y);
@@ -603,15 +612,6 @@ std::vector<tTurtle*> namedTurtles(ProcessContext& cx, tlogoobject* v) {
     return out;
 }
 
-tLogoList* namesOf(const std::vector<tmultiobject*>& objs) {
-    ListBuilder b;
-    for (tmultiobject* o : objs) {
-        Ref<tlogoobject> w = makeRawWord(o->name);
-        b.append(w.get());
-    }
-    return b.finish();
-}
-
 void primOverlapP(ProcessContext& cx, int32_t n) {
     Turtle& t = turtleOf(cx);
     const bool rects = overlapModeIsRectangles();
@@ -627,7 +627,7 @@ void primOverlaplist(ProcessContext& cx, int32_t n) {
     std::vector<tmultiobject*> hits;
     for (tTurtle* o : namedTurtles(cx, input(cx, n, 0)))
         if (o->turtle.get() != &t && o->turtle->shown() && t.shown() && t.overlaps(*o->turtle, rects)) hits.push_back(o);
-    Ref<tLogoList> l = namesOf(hits);
+    Ref<tLogoList> l = namesList(hits);
     finish(cx, n, l.get());
 }
 
@@ -636,7 +636,7 @@ void primOverlapped(ProcessContext& cx, int32_t n) {
     std::vector<tmultiobject*> hits;
     for (Turtle* o : t.overlapped(overlapModeIsRectangles()))
         if (tTurtle* owner = ownerOf(o)) hits.push_back(owner);
-    Ref<tLogoList> l = namesOf(hits);
+    Ref<tLogoList> l = namesList(hits);
     finish(cx, n, l.get());
 }
 

@@ -9,21 +9,8 @@
 
 namespace qm {
 
-
 std::vector<std::string> splitInstructionUnits(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
+    const std::vector<std::string> lines = splitLines(text, false);
 
     std::vector<std::string> units;
     std::string pending;

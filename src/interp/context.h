@@ -13,6 +13,7 @@
 namespace qm {
 
 struct Element;
+class tLogoprocess;  // a process of the process system, which knows its context
 
 // Dynamic scope with shallow binding: the current binding of every name lives in one
 // array indexed by name code; frames save and restore the bindings they replace.
@@ -138,7 +139,7 @@ struct ProcessContext {
     TextOutput* output = nullptr;
     // Called at every yield point (the start of every instruction-list run).
     void (*yieldPoint)(ProcessContext&) = nullptr;
-    void* process = nullptr;  // the process record, for the process system
+    tLogoprocess* process = nullptr;  // the process record, for the process system
     // The who list of tell and ask (objects held), the table that dispatches calls to
     // it, and the frames of ask and its relatives.
     std::vector<Ref<tlogoobject>> whoList;

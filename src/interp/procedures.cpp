@@ -70,15 +70,12 @@ std::string firstWordOf(const std::string& line) {
     return t.substr(0, sp);
 }
 
-namespace {
-
-// Lines of a text ending in CR LF, CR, LF or the line-break mark.
-std::vector<std::string> splitLines(std::string_view text) {
+std::vector<std::string> splitLines(std::string_view text, bool breakMarkEndsLine) {
     std::vector<std::string> lines;
     std::string cur;
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n' || static_cast<unsigned char>(c) == 0xB6) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || (breakMarkEndsLine && static_cast<unsigned char>(c) == 0xB6)) {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             lines.push_back(cur);
             cur.clear();
@@ -89,6 +86,8 @@ std::vector<std::string> splitLines(std::string_view text) {
     if (!cur.empty()) lines.push_back(cur);
     return lines;
 }
+
+namespace {
 
 bool matchesKeyword(std::string_view word, const char* key) {
     static const std::string kMarker = "\xB7other\xB7";
@@ -308,7 +307,7 @@ int32_t tLogoProcDesc::lineOfError(const eLogoException& e) {
     if (count == 0) return 0;
 
     // The lines of the body as written: no header, no end line, no comment lines.
-    std::vector<std::string> lines = splitLines(DefinitionText());
+    std::vector<std::string> lines = splitLines(DefinitionText(), true);
     if (!lines.empty() && isEndWord(trimmed(lines.back()))) lines.pop_back();
     if (!lines.empty()) lines.erase(lines.begin());
     std::string text;
@@ -383,7 +382,7 @@ bool isToWord(std::string_view word) { return matchesKeyword(word, "to"); }
 bool isEndWord(std::string_view word) { return matchesKeyword(word, "end"); }
 
 tLogoProcDesc* defineFromText(tLogoTab& table, const std::string& text) {
-    std::vector<std::string> lines = splitLines(text);
+    std::vector<std::string> lines = splitLines(text, true);
     size_t first = 0;
     while (first < lines.size() && trimmed(lines[first]).empty()) ++first;
     if (first == lines.size() || !isToWord(firstWordOf(lines[first])))

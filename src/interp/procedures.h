@@ -76,6 +76,10 @@ tLogoProcDesc* defineProcedure(tLogoTab& table, tlogoobject* name, tlogoobject* 
 // the whole line is a comment.
 std::string trimmed(std::string_view s);
 std::string firstWordOf(const std::string& line);
+// The lines of a text, each ended by CR LF, CR or LF. Procedure texts also end a line at the
+// line-break mark (byte B6), as definitions are stored with it (breakMarkEndsLine); in any other
+// text the mark belongs to the word it stands in, which the reader turns into a line break.
+std::vector<std::string> splitLines(std::string_view text, bool breakMarkEndsLine);
 bool isCommentLine(std::string_view line);
 bool isToWord(std::string_view word);
 bool isEndWord(std::string_view word);

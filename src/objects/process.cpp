@@ -24,11 +24,11 @@ ProcessRegistry& processes() {
 
 ProcessReporter* standardReporter() { return g_standardReporter; }
 
-tLogoprocess* currentProcess(ProcessContext& cx) { return static_cast<tLogoprocess*>(cx.process); }
+tLogoprocess* currentProcess(ProcessContext& cx) { return cx.process; }
 
 void processYieldPoint(ProcessContext& cx) {
     globalLock().yield();
-    if (cx.process) static_cast<tLogoprocess*>(cx.process)->checkAttention();
+    if (cx.process) cx.process->checkAttention();
 }
 
 void processWait(ProcessContext& cx, std::chrono::milliseconds time) {

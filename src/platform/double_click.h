@@ -17,7 +17,7 @@ public:
     static constexpr std::int32_t kSlop = 2;
 
     // `timeMs` is the window system's event time in milliseconds (it may wrap around).
-    EventType press(const void* window, MouseButton button, std::int32_t x, std::int32_t y, std::uint32_t timeMs) {
+    EventType press(const Window* window, MouseButton button, std::int32_t x, std::int32_t y, std::uint32_t timeMs) {
         const bool isDouble = m_armed && window == m_window && button == m_button &&
                               static_cast<std::uint32_t>(timeMs - m_time) <= kTime &&
                               std::abs(x - m_x) <= kSlop && std::abs(y - m_y) <= kSlop;
@@ -32,7 +32,7 @@ public:
 
 private:
     bool m_armed = false;
-    const void* m_window = nullptr;
+    const Window* m_window = nullptr;
     MouseButton m_button = MouseButton::NoButton;
     std::int32_t m_x = 0;
     std::int32_t m_y = 0;

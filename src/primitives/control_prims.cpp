@@ -72,7 +72,7 @@ void primLoop(ProcessContext& cx, int32_t n) {
 bool conditionHolds(ProcessContext& cx, tlogoobject* condition) {
     Ref<tlogoobject> v = evaluateInstructionList(cx, condition);
     if (cx.stopPending || !v) return false;
-    return truthOf(v.get());
+    return v->ToBool();
 }
 
 void primWhile(ProcessContext& cx, int32_t n) {
@@ -159,7 +159,7 @@ void primForeach(ProcessContext& cx, int32_t n) {
 }
 
 void primIf(ProcessContext& cx, int32_t n) {
-    if (truthOf(input(cx, n, 0))) runInstructionList(cx, input(cx, n, 1));
+    if (input(cx, n, 0)->ToBool()) runInstructionList(cx, input(cx, n, 1));
     finish(cx, n, nullptr);
 }
 
@@ -179,12 +179,12 @@ void runOrEvaluate(ProcessContext& cx, int32_t n, tlogoobject* code, bool wantVa
 }
 
 void primIfelse(ProcessContext& cx, int32_t n, bool wantValue) {
-    tlogoobject* chosen = truthOf(input(cx, n, 0)) ? input(cx, n, 1) : input(cx, n, 2);
+    tlogoobject* chosen = input(cx, n, 0)->ToBool() ? input(cx, n, 1) : input(cx, n, 2);
     runOrEvaluate(cx, n, chosen, wantValue);
 }
 
 void primTest(ProcessContext& cx, int32_t n) {
-    cx.testResult = truthOf(input(cx, n, 0));
+    cx.testResult = input(cx, n, 0)->ToBool();
     cx.testSet = true;
     finish(cx, n, nullptr);
 }
@@ -242,10 +242,10 @@ void primIgnore(ProcessContext& cx, int32_t n) { finish(cx, n, nullptr); }
 
 // and, or, xor: a list input is evaluated only when it is reached.
 int truthOfInput(ProcessContext& cx, tlogoobject* v) {
-    if (!v->IsList()) return truthOf(v) ? 1 : 0;
+    if (!v->IsList()) return v->ToBool() ? 1 : 0;
     Ref<tlogoobject> r = evaluateInstructionList(cx, v);
     if (cx.stopPending || !r) return -1;
-    return truthOf(r.get()) ? 1 : 0;
+    return r->ToBool() ? 1 : 0;
 }
 
 void logicOf(ProcessContext& cx, int32_t n, int kind) {  // 0 and, 1 or, 2 xor

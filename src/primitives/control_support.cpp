@@ -49,8 +49,6 @@ tlogoobject* evaluateInstructionList(ProcessContext& cx, tlogoobject* code) {
     return evaluateBlock(cx, code->Compile(kCompileInstructions));
 }
 
-bool truthOf(tlogoobject* v) { return v->ToBool(); }
-
 void setWaitFunction(WaitFunction fn) { g_wait = fn ? fn : sleepWait; }
 
 void waitFor(ProcessContext& cx, std::chrono::milliseconds time) {

@@ -55,8 +55,6 @@ tlogoobject* evaluateInstructionList(ProcessContext& cx, tlogoobject* code);
 // "(" ... ")" is evaluated, anything else stands for itself. next becomes the cell after
 // what was used.
 Ref<tlogoobject> pairValue(ProcessContext& cx, tLogoList* valueCell, tLogoList*& next);
-// The truth of a value (error 29 for anything but a truth value).
-bool truthOf(tlogoobject* v);
 
 // Ends a process on its own account (`throw "toplevel`); `catch "toplevel` takes it.
 class eSelfTerminate : public eTerminateException {

@@ -220,7 +220,7 @@ void primFilter(ProcessContext& cx, int32_t n) {
     auto* l = static_cast<tLogoList*>(list);
     for (tLogoList* c = l->IsEmpty() ? nullptr : l; c; c = c->rest) {
         Ref<tlogoobject> keep = r.value(cx, c->element);
-        if (truthOf(keep.get())) out.append(c->element);
+        if (keep->ToBool()) out.append(c->element);
     }
     Ref<tLogoList> result = out.finish();
     finish(cx, n, result.get());
@@ -254,7 +254,7 @@ void primGenerate(ProcessContext& cx, int32_t n) {
     for (int32_t round = 0; round < kGenerateLimit; ++round) {
         if (count >= 0) {
             if (round >= count) break;
-        } else if (!truthOf(predicate.value(cx, current.get()).get())) {
+        } else if (!predicate.value(cx, current.get())->ToBool()) {
             break;
         }
         out.append(current.get());

@@ -10,12 +10,6 @@
 
 namespace qm {
 
-extern tLogoTab* g_stringMethods;
-extern tLogoTab* g_intMethods;
-extern tLogoTab* g_realMethods;
-extern tLogoTab* g_boolMethods;
-extern tLogoTab* g_listMethods;
-
 namespace {
 
 // Handlers are the value operations themselves, adapted to the method signature.
@@ -245,17 +239,13 @@ void buildValueMethodTables() {
     for (tLogoTab* tab : {&t.strings, &t.ints, &t.reals}) addMethods(*tab, kNumberArithmetic);
     addMethods(t.bools, kBoolDivMod);
     addMethods(t.lists, kListOperations);
-    g_stringMethods = &t.strings;
-    g_intMethods = &t.ints;
-    g_realMethods = &t.reals;
-    g_boolMethods = &t.bools;
-    g_listMethods = &t.lists;
+    installValueMethodTables({&t.strings, &t.ints, &t.reals, &t.bools, &t.lists});
 }
 
 void destroyValueMethodTables() {
     delete g_tables;
     g_tables = nullptr;
-    g_stringMethods = g_intMethods = g_realMethods = g_boolMethods = g_listMethods = nullptr;
+    installValueMethodTables({});
 }
 
 void registerValueOperations(tMainLogoObject& main) {

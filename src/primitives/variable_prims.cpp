@@ -1,5 +1,4 @@
-// Variables and definitions: make, thing, local, let, inc, dec, the object-variable
-// primitives as the main object answers them, define and text.
+// Variables and definitions: make, thing, local, let, inc, dec, define and text.
 #include "control_support.h"
 #include "dictionary.h"
 #include "evaluator.h"
@@ -27,23 +26,6 @@ void primNameCommand(ProcessContext& cx, int32_t n) {
 void primThing(ProcessContext& cx, int32_t n) {
     tlogoobject* v = readVariable(cx, variableNameCode(input(cx, n, 0)));
     finish(cx, n, v);
-}
-
-// The main object's own variables are the global ones; objects answer these with
-// their own tables.
-void primSet(ProcessContext& cx, int32_t n) {
-    globals().variables->Set(variableNameCode(input(cx, n, 0)), input(cx, n, 1));
-    finish(cx, n, nullptr);
-}
-
-void primGet(ProcessContext& cx, int32_t n) {
-    tlogoobject* v = globals().variables->Get(variableNameCode(input(cx, n, 0)));
-    finish(cx, n, v);
-}
-
-void primHave(ProcessContext& cx, int32_t n) {
-    globals().variables->SetWithFlags(variableNameCode(input(cx, n, 0)), input(cx, n, 1), 0);
-    finish(cx, n, nullptr);
 }
 
 void declareNames(ProcessContext& cx, tlogoobject* v, bool nested) {
@@ -147,13 +129,9 @@ void primText(ProcessContext& cx, int32_t n) {
 }
 
 const PrimitiveRow kVariablePrimitives[] = {
-    {"set", DescKind::Main, 2, false, etIfFun, primSet},
     {"make", DescKind::Main, 2, false, etIfFun, primMake},
-    {"havecommon", DescKind::Main, 2, false, etIfFun, primHave},
-    {"haveown", DescKind::Main, 2, false, etIfFun, primHave},
     {"name_command", DescKind::Main, 2, false, etIfFun, primNameCommand},
     {"thing", DescKind::Main, 1, false, etFun, primThing},
-    {"get", DescKind::Main, 1, false, etFun, primGet},
     {"define", DescKind::Main, 2, false, etFun, primDefine},
     {"text", DescKind::Main, 1, false, etFun, primText},
     {"local", DescKind::Main, 1, true, etFun, primLocal},

@@ -753,17 +753,16 @@ bool tLogoBool::Equal(tlogoobject* other) {
     return false;
 }
 
-// Method tables of the value types are installed by the interpreter at start-up.
-tLogoTab* g_stringMethods = nullptr;
-tLogoTab* g_intMethods = nullptr;
-tLogoTab* g_realMethods = nullptr;
-tLogoTab* g_boolMethods = nullptr;
-tLogoTab* g_listMethods = nullptr;
+namespace {
+ValueMethodTables g_methodTables;
+} // namespace
 
-tLogoTab* tLogoList::MethodTable() { return g_listMethods; }
-tLogoTab* tLogoString::MethodTable() { return g_stringMethods; }
-tLogoTab* tLogoInt::MethodTable() { return g_intMethods; }
-tLogoTab* tLogoReal::MethodTable() { return g_realMethods; }
-tLogoTab* tLogoBool::MethodTable() { return g_boolMethods; }
+void installValueMethodTables(const ValueMethodTables& tables) { g_methodTables = tables; }
+
+tLogoTab* tLogoList::MethodTable() { return g_methodTables.lists; }
+tLogoTab* tLogoString::MethodTable() { return g_methodTables.strings; }
+tLogoTab* tLogoInt::MethodTable() { return g_methodTables.ints; }
+tLogoTab* tLogoReal::MethodTable() { return g_methodTables.reals; }
+tLogoTab* tLogoBool::MethodTable() { return g_methodTables.bools; }
 
 } // namespace qm

@@ -19,6 +19,17 @@ class tProcDesc;
 
 enum class ValueKind : uint8_t { List, String, Int, Real, Bool, Object, Image, Other };
 
+// The method tables of the value types, built by the interpreter at start-up and installed here
+// (all nil again when the interpreter goes).
+struct ValueMethodTables {
+    tLogoTab* strings = nullptr;
+    tLogoTab* ints = nullptr;
+    tLogoTab* reals = nullptr;
+    tLogoTab* bools = nullptr;
+    tLogoTab* lists = nullptr;
+};
+void installValueMethodTables(const ValueMethodTables& tables);
+
 class tlogoobject : public TheapObject {
 public:
     explicit tlogoobject(ValueKind k) : vkind(k) {}

@@ -12,13 +12,6 @@ namespace {
 
 std::atomic<std::int64_t> g_nextSerial{0};
 
-Rect unite(const Rect& a, const Rect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 bool intersects(const Rect& a, const Rect& b) { return !a.intersected(b).empty(); }
 
 } // namespace

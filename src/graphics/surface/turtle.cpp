@@ -19,13 +19,6 @@ constexpr LReal kDegree = std::numbers::pi_v<LReal> / 180;
 
 std::atomic<bool (*)()> g_overlapModeReader{nullptr};
 
-Rect unite(const Rect& a, const Rect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 // The canvas colour and mode a figure is drawn with for a pen mode. Figures other than trails (dots,
 // circles) draw whether the pen is up or down: they are explicit commands, like labels and stamps.
 void choosePen(Canvas& canvas, PenMode mode, Rgb penColour, Rgb backgroundColour, Pen pen) {

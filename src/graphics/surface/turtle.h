@@ -18,6 +18,7 @@
 namespace qm {
 
 class Turtle;
+class tTurtle;  // the Logo object that owns a turtle
 
 // What a move did that the owner must answer with an event, after the move has finished: onBounce
 // when it bounced, onCollide when it met another sensitive turtle (reported only to the mover).
@@ -58,9 +59,9 @@ public:
     Turtle& operator=(const Turtle&) = delete;
 
     Surface* surface() const { return m_surface; }
-    // The Logo object this turtle belongs to; the binding layer's business.
-    void* owner() const { return m_owner; }
-    void setOwner(void* owner) { m_owner = owner; }
+    // The Logo object this turtle belongs to (the drawing model only carries it).
+    tTurtle* owner() const { return m_owner; }
+    void setOwner(tTurtle* owner) { m_owner = owner; }
 
     // ---- heading ----
     LReal heading() const { return m_heading; }
@@ -197,7 +198,7 @@ private:
     void lookChanged();
 
     Surface* m_surface;
-    void* m_owner = nullptr;
+    tTurtle* m_owner = nullptr;
 
     LReal m_heading = 0;
     LReal m_cos = 0, m_sin = 1;  // of the direction (90 - heading), counter-clockwise from the x axis

@@ -20,13 +20,6 @@ constexpr LReal kMaxLaps = 256;
 // A safety net on top of that: the walker never takes more steps than this.
 constexpr int kMaxWalkSteps = 8 * 256 + 64;
 
-Rect unite(const Rect& a, const Rect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
 
 unsigned outcode(const RealPoint& p, const RangeBox& r) {

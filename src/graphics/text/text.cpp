@@ -81,24 +81,6 @@ bool initLocked() {
     return true;
 }
 
-std::string cp1250ToUtf8Text(std::string_view text) {
-    std::string out;
-    for (unsigned char b : text) {
-        const std::uint32_t cp = kCp1250Unicode[b];
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 struct Glyph {
     FT_UInt index;
     FT_Pos advance;  // 26.6, along the unturned baseline
@@ -211,7 +193,7 @@ std::shared_ptr<const Font> Font::open(const FontRequest& request) {
                             (request.strikeOut ? "s" : "");
     if (auto it = g_cache.find(key); it != g_cache.end()) return it->second;
     if (!initLocked()) return nullptr;
-    const std::string family = cp1250ToUtf8Text(request.family);
+    const std::string family = cp1250ToUtf8(request.family);
     std::shared_ptr<Font> font(new Font());
     int index = 0;
     for (const BitmapFace& b : g_bitmapFaces) {

@@ -327,7 +327,7 @@ TEST(DoubleClick, PressesPairUpOnlyWhenQuickCloseAndAlike) {
     };
     DoubleClickDetector detector;
     for (const Case& c : cases)
-        EXPECT_EQ(detector.press(c.window, c.button, c.x, c.y, c.time), c.expected) << c.what;
+        EXPECT_EQ(detector.press(static_cast<const Window*>(c.window), c.button, c.x, c.y, c.time), c.expected) << c.what;
 }
 
 TEST(BackendChoice, EnvironmentPicksTheBackend) {
