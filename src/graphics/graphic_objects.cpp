@@ -16,7 +16,6 @@
 #include "primitives.h"
 #include "property_rows.h"
 #include "registry.h"
-#include "screen_pointer.h"
 
 namespace qm {
 

@@ -178,7 +178,9 @@ public:
     // What takes the mouse at an absolute point: the topmost shown object of this surface's layer
     // that its owner lets take it; else the topmost visible pane there (the one composed last) whose
     // owner takes the mouse, asked the same way with the point made relative to it; else this
-    // surface. The one hit test of the mouse: the page's input and the hover both use it.
+    // surface. The one hit test of the page's input. Owners that are Logo objects are read with the
+    // global lock held, so the hover, which the window's thread keeps without that lock, uses only
+    // the first step (hitTest).
     SurfaceHit hitTree(Point absolute);
 
     // The Logo object this surface belongs to; nil until its owner sets itself. Set and read with
