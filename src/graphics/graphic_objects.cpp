@@ -1,6 +1,5 @@
 // Pages, panes and turtles as objects: their records and classes, creation from the initialisation
-// list, erasing, the current page, the first page of a new project, events after moves, and the
-// mouse handed to a page.
+// list, erasing, the current page, the first page of a new project and events after moves.
 #include "graphic_objects.h"
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include "primitives.h"
 #include "property_rows.h"
 #include "registry.h"
-#include "screen_pointer.h"
 
 namespace qm {
 
@@ -218,14 +216,13 @@ void tlogopage::OnCreate(ProcessContext& cx) {
     params.take(4);
     surface = std::make_unique<Surface>(w, h, bg);
     declareScreenProperties(this, true);
+    surface->setOwner(this);
     if (!g_currentPage) makeCurrent(this);
 }
 
-void forgetMouseOf(tlogopage* page);
-
 void tlogopage::OnErased() {
     who.clear();
-    forgetMouseOf(this);
+    forgetPageInput(this);
     if (g_currentPage == this) {
         g_currentPage = nullptr;
         // The next page to show is the first other page still there.
@@ -235,6 +232,7 @@ void tlogopage::OnErased() {
                 break;
             }
     }
+    if (surface) surface->setOwner(nullptr);  // a keeper may keep it longer than this record
     if (g_surfaceKeeper && surface) g_surfaceKeeper(surface);
     surface.reset();
 }
@@ -277,6 +275,7 @@ void tlogopane::OnCreate(ProcessContext& cx) {
     surface = std::make_unique<Surface>(w, h, bg);
     onto->addChild(surface.get(), at);
     declareScreenProperties(this, false);
+    surface->setOwner(this);
 }
 
 namespace {
@@ -435,241 +434,6 @@ void enterPage(ProcessContext& cx, tlogopage* page) {
     for (auto& w : page->who)
         if (auto* o = dynamic_cast<tmultiobject*>(w.get()); o && !o->erased) objs.emplace_back(o);
     if (!objs.empty()) tellObjects(cx, objs);
-}
-
-// ---- the mouse ----
-
-namespace {
-
-// What a page remembers between mouse notifications: the object pressed and the one under the
-// mouse (a turtle, a pane or the page itself).
-struct PageMouseState {
-    tlogopage* page = nullptr;  // not held; compared only
-    Ref<tmultiobject> pressed, hovered;
-    int32_t heldButton = -1;
-};
-std::vector<PageMouseState> g_mouseStates;
-
-// The object moving or resized with the mouse (there is one mouse, so at most one): where the
-// pointer was when that began, in absolute pixels of the page shown, and where the object was then
-// (a turtle's absolute position, or a pane's place in its parent) or, when resizing, the pane's size.
-// It has the mouse to itself until a button goes up, wherever the pointer goes.
-struct MouseMoveCapture {
-    Ref<tmultiobject> object;
-    Point anchor;
-    RealPoint start;
-    bool resize = false;
-};
-std::optional<MouseMoveCapture> g_moving;
-
-// Ends the capture; its object, unless it is `keep`, is no longer moving or resized.
-void dropCapture(tmultiobject* keep = nullptr) {
-    if (g_moving && g_moving->object.get() != keep) {
-        MouseState& m = mouseStateOf(g_moving->object.get());
-        m.moving = m.resizing = false;
-    }
-    g_moving.reset();
-}
-
-// The object follows the pointer from `anchor`; a page does not move. An object that was moving
-// stops: the mouse has one capture.
-void beginFollowing(tmultiobject* obj, Point anchor) {
-    dropCapture(obj);
-    RealPoint start;
-    if (tTurtle* t = turtleObjectOf(obj)) {
-        start = t->turtle->absolutePosition();
-    } else if (auto* pane = dynamic_cast<tlogopane*>(obj); pane && pane->surface && pane->surface->parent()) {
-        const Point at = pane->surface->positionInParent();
-        start = {static_cast<LReal>(at.x), static_cast<LReal>(at.y)};
-    } else {
-        mouseStateOf(obj).moving = false;
-        return;
-    }
-    g_moving = MouseMoveCapture{obj, anchor, start};
-}
-
-// A pane's size follows the pointer from `anchor`.
-void beginResizing(tlogopane* pane, Point anchor) {
-    dropCapture(pane);
-    g_moving = MouseMoveCapture{pane, anchor,
-                                {static_cast<LReal>(pane->surface->width()), static_cast<LReal>(pane->surface->height())},
-                                true};
-}
-
-// The resizing grip of a pane: a rectangle in its bottom-right corner, a tenth of its width and
-// height, each at least 8 and at most 24 pixels.
-bool inResizeGrip(const Surface& pane, Point relative) {
-    const std::int64_t w = pane.width(), h = pane.height();
-    const std::int64_t gw = std::clamp<std::int64_t>(w / 10, 8, 24), gh = std::clamp<std::int64_t>(h / 10, 8, 24);
-    return relative.x >= w - gw && relative.y >= h - gh;
-}
-
-void followMouse(Point p) {
-    const MouseMoveCapture& m = *g_moving;
-    if (m.resize) {
-        // At least 4 pixels each way, however far back the pointer goes.
-        auto* pane = static_cast<tlogopane*>(m.object.get());
-        if (!pane->surface) return;
-        const std::int64_t w = std::max<std::int64_t>(4, static_cast<std::int64_t>(m.start.x) + (p.x - m.anchor.x));
-        const std::int64_t h = std::max<std::int64_t>(4, static_cast<std::int64_t>(m.start.y) + (p.y - m.anchor.y));
-        pane->surface->resize(w, h);
-        return;
-    }
-    const RealPoint to{m.start.x + static_cast<LReal>(p.x - m.anchor.x), m.start.y + static_cast<LReal>(p.y - m.anchor.y)};
-    if (tTurtle* t = turtleObjectOf(m.object.get())) {
-        Turtle& turtle = *t->turtle;
-        if (!turtle.surface()) return;
-        // Nothing is drawn on the way and no event comes of it.
-        struct PenBack {
-            Turtle& turtle;
-            PenMode pen;
-            ~PenBack() { turtle.setPenMode(pen); }
-        } penBack{turtle, turtle.penMode()};
-        turtle.setPenMode(PenMode::Up);
-        try {
-            turtle.dotSetPosition(turtle.surface()->toCartesian(to));
-        } catch (const eLogoException&) {
-        }
-    } else if (auto* pane = dynamic_cast<tlogopane*>(m.object.get()); pane && pane->surface) {
-        if (Surface* onto = pane->surface->parent()) onto->addChild(pane->surface.get(), nearestPoint(to));
-    }
-}
-
-} // namespace
-
-bool startMouseMove(tmultiobject* obj) {
-    QM_ASSERT_LOCK_HELD();
-    if (!MouseDriver::startMove(obj)) return false;
-    const Point pointer = pointerState().position, origin = pageScreenOrigin();
-    beginFollowing(obj, {pointer.x - origin.x, pointer.y - origin.y});
-    return true;
-}
-
-Point screenOriginOf(const Surface& s) {
-    Point at = pageScreenOrigin();
-    for (const Surface* c = &s; c->parent(); c = c->parent()) {
-        const Point p = c->positionInParent();
-        at.x += p.x;
-        at.y += p.y;
-    }
-    return at;
-}
-
-void forgetMouseOf(tlogopage* page) {
-    // Erasing a page ends a move with the mouse, so that nothing is held once the pages have gone.
-    dropCapture();
-    g_mouseStates.erase(std::remove_if(g_mouseStates.begin(), g_mouseStates.end(),
-                                       [page](const PageMouseState& s) { return s.page == page; }),
-                        g_mouseStates.end());
-}
-
-namespace {
-
-PageMouseState& pageStateOf(tlogopage* page) {
-    for (auto& s : g_mouseStates)
-        if (s.page == page) return s;
-    g_mouseStates.push_back({page, {}, {}, -1});
-    return g_mouseStates.back();
-}
-
-struct Hit {
-    tmultiobject* object = nullptr;  // a turtle, a pane or the page
-    Point relative;                  // from the object's top-left corner
-    Turtle* turtle = nullptr;
-};
-
-// The topmost thing at an absolute point of a surface: a turtle, else a pane placed there (whose
-// own turtles come first), else the screen object itself.
-Hit hitAt(tmultiobject* screenObject, Surface& surface, Point p) {
-    if (auto h = surface.hitTest(p))
-        if (tTurtle* t = ownerOf(h->object); t && !t->erased) return {t, h->relative, t->turtle.get()};
-    for (tmultiobject* o = firstObject(); o; o = o->next) {
-        auto* pane = dynamic_cast<tlogopane*>(o);
-        if (!pane || pane->erased || !pane->surface || pane->surface->parent() != &surface || !pane->surface->visible())
-            continue;
-        const Point at = pane->surface->positionInParent();
-        const Rect r = Rect::fromSize(at.x, at.y, pane->surface->width(), pane->surface->height());
-        if (r.contains(p.x, p.y)) return hitAt(pane, *pane->surface, {p.x - at.x, p.y - at.y});
-    }
-    return {screenObject, p, nullptr};
-}
-
-} // namespace
-
-void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t keys) {
-    const bool shift = (keys & kPointerShift) != 0;
-    LockedScope locked;
-    if (!page || page->erased || !page->surface) return;
-    PageMouseState& st = pageStateOf(page);
-    if (what == PageMouse::Leave) {
-        if (st.hovered && st.hovered.get() != page) MouseDriver::leave(st.hovered.get());
-        st.hovered = nullptr;
-        MouseDriver::leave(page);
-        page->surface->mouseAt(std::nullopt);
-        return;
-    }
-    page->surface->mouseAt(p);
-    if (g_moving) {
-        const MouseState& m = mouseStateOf(g_moving->object.get());
-        if (g_moving->object->erased || !(g_moving->resize ? m.resizing : m.moving)) g_moving.reset();
-    }
-    if (g_moving) {
-        // Whatever is under the pointer, the moving object has the mouse; presses change nothing.
-        if (what == PageMouse::Move) {
-            followMouse(p);
-        } else if (what == PageMouse::Release) {
-            Ref<tmultiobject> moved = g_moving->object;
-            g_moving.reset();
-            st.pressed = nullptr;
-            st.heldButton = -1;
-            MouseDriver::up(moved.get(), button, 0, 0, shift);  // ends the move; nothing is raised
-        }
-        return;
-    }
-    const Hit hit = hitAt(page, *page->surface, p);
-    const auto rx = static_cast<int32_t>(hit.relative.x), ry = static_cast<int32_t>(hit.relative.y);
-    switch (what) {
-    case PageMouse::Press:
-    case PageMouse::DoubleClick: {
-        st.pressed = hit.object;
-        st.heldButton = button;
-        if (hit.turtle && button == 0) {
-            const Rect r = hit.turtle->screenRect();
-            const Point c = nearestPoint(hit.turtle->absolutePosition());
-            hit.turtle->setLastClick({r.left + hit.relative.x - c.x, r.top + hit.relative.y - c.y});
-        }
-        auto* pane = dynamic_cast<tlogopane*>(hit.object);
-        const bool inGrip = (keys & kPointerCtrl) && pane && pane->surface && inResizeGrip(*pane->surface, {rx, ry});
-        MouseDriver::down(hit.object, button, rx, ry, shift, what == PageMouse::DoubleClick, inGrip);
-        if (hit.object->mouse && hit.object->mouse->moving) beginFollowing(hit.object, p);
-        else if (inGrip && hit.object->mouse->resizing) beginResizing(pane, p);
-        break;
-    }
-    case PageMouse::Release: {
-        Ref<tmultiobject> pressed = st.pressed;
-        st.pressed = nullptr;
-        st.heldButton = -1;
-        tmultiobject* target = pressed ? pressed.get() : hit.object;
-        MouseDriver::up(target, button, rx, ry, shift);
-        // A click is a press and a release of the left button on the same object.
-        if (button == 0 && pressed && pressed.get() == hit.object) MouseDriver::click(target);
-        break;
-    }
-    case PageMouse::Move:
-        if (st.pressed && st.heldButton >= 0) {
-            MouseDriver::move(st.pressed.get(), rx, ry, st.heldButton);
-            break;
-        }
-        if (st.hovered.get() != hit.object) {
-            if (st.hovered) MouseDriver::leave(st.hovered.get());
-            st.hovered = hit.object;
-            MouseDriver::enter(hit.object);
-        }
-        MouseDriver::move(hit.object, rx, ry, -1);
-        break;
-    case PageMouse::Leave:
-        break;
-    }
 }
 
 // ---- registration ----

@@ -1,6 +1,6 @@
 // Pages, panes and turtles as Logo objects: the object records that own a drawing surface or a
-// turtle, their classes, the current page, the first page of a new project, and the entry point
-// through which the window system hands the mouse to a page.
+// turtle, their classes, the current page and the first page of a new project. The mouse of a page
+// is page_input.h's, included here for those who hand it on.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "graphics/surface/turtle.h"
 #include "main_object.h"
 #include "multiobject.h"
+#include "page_input.h"
 
 namespace qm {
 
@@ -25,11 +26,12 @@ public:
     void OnErased() override;
 };
 
-// What pages and panes share: the drawing surface they own.
-class ScreenHolder {
+// What pages and panes share: the drawing surface they own, whose owner they are.
+class ScreenHolder : public SurfaceOwner {
 public:
-    virtual ~ScreenHolder() = default;
     std::unique_ptr<Surface> surface;  // instances, once created
+    bool takesMouse() const override;
+    bool objectTakesMouse(const SurfaceObject& object) const override;
 };
 
 // A page: a container of the objects that live on it.
@@ -95,20 +97,5 @@ tlogopage* createFirstPage(ProcessContext& cx);
 // Makes `cx` work on the page as a process does while the page is shown: the page is its current
 // object and the page's turtles its who list.
 void enterPage(ProcessContext& cx, tlogopage* page);
-
-// The mouse at an absolute point of a page: the hit test (panes first, then turtles) and the
-// mouse rules of the object hit, or of the page itself when nothing is hit. Takes the global lock
-// unless the calling thread holds it.
-enum class PageMouse { Move, Press, Release, DoubleClick, Leave };
-// `keys`: kPointerCtrl and kPointerShift (screen_pointer.h) as they were at the event.
-void pageMouse(tlogopage* page, PageMouse what, Point absolute, int32_t button = 0, std::uint32_t keys = 0);
-
-// Starts moving a turtle or pane with the mouse from where the pointer is now (startMove); false
-// when it is frozen. Until a button goes up it follows the pointer: a turtle with nothing drawn and
-// no events (range style window when its style is window, else fence), a pane within its page.
-bool startMouseMove(tmultiobject* obj);
-// The screen pixel of a surface's top-left pixel: where its page shows, plus the places of the
-// panes on the way down to it.
-Point screenOriginOf(const Surface& s);
 
 } // namespace qm

@@ -1,8 +1,8 @@
 // The player's page on screen. Three threads take part:
 //   - this one, the UI thread: the window, its repaints and its input (runWithPageWindow);
-//   - the mouse relay: hands the window's mouse to the page's objects. Doing so takes the global
-//     lock, which a busy process may hold until its next yield point; the UI thread never waits
-//     for it, so repaints and closing go on whatever Logo does;
+//   - the mouse relay (PageInputRelay, page_input.h): the page's input runs there, as it takes the
+//     global lock, which a busy process may hold until its next yield point; the UI thread only
+//     queues the window's mouse for it, so repaints and closing go on whatever Logo does;
 //   - the waiter: starts the run's processes once the window is up, sleeps until the window is
 //     closed or the time is up, then stops the relay and every process (stopping waits for them,
 //     which the UI thread must not do either).
@@ -17,7 +17,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "global_lock.h"
 #include "graphic_objects.h"
 #include "host/page_window.h"
+#include "page_input.h"
 #include "screen_pointer.h"
 
 namespace qm {
@@ -36,52 +36,30 @@ std::uint32_t pointerKeysOf(std::uint32_t modifiers) {
     return ((modifiers & platform::kShift) ? kPointerShift : 0u) | ((modifiers & platform::kControl) ? kPointerCtrl : 0u);
 }
 
-// Mouse notifications of the window, queued in order and delivered to the page on a thread of
-// their own. A move waiting behind another move replaces it: only where the mouse is now matters.
-class PageMouseRelay final : public MouseCallbacks {
+// The window's mouse, handed to the page's input as it comes: only the window system's buttons and
+// modifier bits become the page input's. The relay queues it, so the UI thread never waits.
+class WindowMouse final : public MouseCallbacks {
 public:
-    PageMouseRelay() : m_thread([this] { serve(); }) {}
-    ~PageMouseRelay() override { stop(); }
+    explicit WindowMouse(PageInputRelay& relay) : m_relay(relay) {}
 
-    // The page shown from now on; it must stay alive (held by the caller) until stop() has returned.
-    void setPage(tlogopage* page) {
-        std::lock_guard lock(m_mutex);
-        m_page = page;
+    void moved(Point p, std::uint32_t modifiers) override {
+        m_relay.push({PageMouse::Move, p, 0, pointerKeysOf(modifiers)});
     }
-
-    // Drops what is still queued and waits for a delivery under way; whatever comes later is
-    // dropped too, so that no event process can start once the processes are being stopped.
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
-            m_stopping = true;
-            m_queue.clear();
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    void moved(Point p, std::uint32_t modifiers) override { push({PageMouse::Move, p, 0, pointerKeysOf(modifiers)}); }
     void pressed(Point p, platform::MouseButton b, std::uint32_t modifiers) override {
-        if (int32_t n = buttonIndex(b); n >= 0) push({PageMouse::Press, p, n, pointerKeysOf(modifiers)});
+        push(PageMouse::Press, p, b, modifiers);
     }
     void released(Point p, platform::MouseButton b, std::uint32_t modifiers) override {
-        if (int32_t n = buttonIndex(b); n >= 0) push({PageMouse::Release, p, n, pointerKeysOf(modifiers)});
+        push(PageMouse::Release, p, b, modifiers);
     }
     void doubleClicked(Point p, platform::MouseButton b, std::uint32_t modifiers) override {
-        if (int32_t n = buttonIndex(b); n >= 0) push({PageMouse::DoubleClick, p, n, pointerKeysOf(modifiers)});
+        push(PageMouse::DoubleClick, p, b, modifiers);
     }
-    void left() override { push({PageMouse::Leave, {}, 0, 0}); }
+    void left() override { m_relay.push({PageMouse::Leave, {}, 0, 0}); }
 
 private:
-    struct Notification {
-        PageMouse what;
-        Point at;
-        int32_t button;
-        std::uint32_t keys;  // kPointerCtrl, kPointerShift
-    };
-
+    void push(PageMouse what, Point p, platform::MouseButton b, std::uint32_t modifiers) {
+        if (int32_t n = buttonIndex(b); n >= 0) m_relay.push({what, p, n, pointerKeysOf(modifiers)});
+    }
     static int32_t buttonIndex(platform::MouseButton b) {
         switch (b) {
         case platform::MouseButton::Left: return 0;
@@ -91,38 +69,7 @@ private:
         }
     }
 
-    void push(const Notification& n) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
-            if (n.what == PageMouse::Move && !m_queue.empty() && m_queue.back().what == PageMouse::Move)
-                m_queue.back() = n;
-            else
-                m_queue.push_back(n);
-        }
-        m_wake.notify_one();
-    }
-
-    void serve() {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping) return;
-            const Notification n = m_queue.front();
-            m_queue.pop_front();
-            tlogopage* page = m_page;
-            lock.unlock();
-            pageMouse(page, n.what, n.at, n.button, n.keys);  // takes the global lock
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    tlogopage* m_page = nullptr;  // m_mutex; none: notifications are dropped
-    std::condition_variable m_wake;
-    std::deque<Notification> m_queue;
-    bool m_stopping = false;
-    std::thread m_thread;  // last: starts once the members above exist
+    PageInputRelay& m_relay;
 };
 
 // Logo's pointer during the run: the window system's, asked for on the UI thread. The page's
@@ -189,7 +136,8 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     // Pages are held for the run, so that their records outlive every mouse delivery. The keeper
     // and the listener are set with the first page read, so that no erasing or switching comes in
     // between.
-    PageMouseRelay mouse;
+    PageInputRelay mouse;
+    WindowMouse windowMouse(mouse);
     PageWindow* pageWindow = nullptr;  // the UI thread's, once it is there
     WindowPointer pointer(*backend, pageWindow);
     ShownPages shown;
@@ -280,7 +228,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         wake.notify_all();
     };
 
-    const PageRunEnd end = runWithPageWindow(*backend, *surface, mouse, [&ended] { return ended.load(); }, run, &error);
+    const PageRunEnd end = runWithPageWindow(*backend, *surface, windowMouse, [&ended] { return ended.load(); }, run, &error);
     pageWindow = nullptr;  // gone with the loop
     if (waiter.joinable()) waiter.join();
     mouse.stop();

@@ -278,6 +278,20 @@ std::optional<HitResult> Surface::hitTest(Point p) const {
     return std::nullopt;
 }
 
+SurfaceHit Surface::hitTree(Point p) {
+    std::lock_guard objectsGuard(m_objectsLock);
+    if (auto h = hitTest(p); h && (!m_owner || m_owner->objectTakesMouse(*h->object)))
+        return {this, h->object, h->relative};
+    // A page's locks come before its panes': each pane is asked with this surface's objects lock held.
+    for (auto c = m_children.rbegin(); c != m_children.rend(); ++c) {
+        Surface* pane = c->surface;
+        if (!pane->visible() || (pane->m_owner && !pane->m_owner->takesMouse())) continue;
+        if (Rect::fromSize(c->position.x, c->position.y, pane->width(), pane->height()).contains(p.x, p.y))
+            return pane->hitTree({p.x - c->position.x, p.y - c->position.y});
+    }
+    return {this, nullptr, p};
+}
+
 void Surface::mouseAt(std::optional<Point> absolute) {
     std::lock_guard objectsGuard(m_objectsLock);
     m_mouse = absolute;

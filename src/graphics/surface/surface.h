@@ -1,6 +1,6 @@
 // The drawing surface of a page or pane: a background bitmap that pen trails draw into for good, an
 // ordered layer of objects (turtles) composed over it only when a frame is asked for, both coordinate
-// systems, stacking order, hit testing, and the panes placed on a page.
+// systems, stacking order, hit testing and hover, the panes placed on a page, and their owners.
 #pragma once
 
 #include <atomic>
@@ -58,6 +58,27 @@ struct HitResult {
     SurfaceObject* object = nullptr;
     std::size_t index = 0;  // in the stacking order, 0 at the bottom
     Point relative;         // the point relative to the object's rectangle's top-left corner
+};
+
+// The object (a page or a pane) a surface belongs to, told to the surface by its owner when it makes
+// it. The hit test of a surface and the panes on it asks the owner which of its parts take the
+// mouse; a surface without an owner takes it everywhere.
+class SurfaceOwner {
+public:
+    virtual ~SurfaceOwner() = default;
+    // Whether the surface, placed on another, takes the mouse at all (a pane being erased does not).
+    virtual bool takesMouse() const { return true; }
+    // Whether a shown object of the surface's layer that a point hits takes the mouse there (a turtle
+    // of a live turtle object does; a selection frame does not). One that does not leaves the point
+    // to the panes beneath, then to the surface itself.
+    virtual bool objectTakesMouse(const SurfaceObject& object) const { return true; }
+};
+
+// What lies at a point of a surface and the panes placed on it.
+struct SurfaceHit {
+    Surface* surface = nullptr;       // the surface itself or a pane at any depth
+    SurfaceObject* object = nullptr;  // an object of that surface's layer; nil: the surface itself
+    Point relative;                   // from the object's rectangle's top-left corner, else the surface's
 };
 
 // Locks. Logo processes draw and move on their own threads while the user-interface thread paints;
@@ -154,7 +175,25 @@ public:
     }
     // The topmost shown object that the point hits (absolute).
     std::optional<HitResult> hitTest(Point absolute) const;
+    // What takes the mouse at an absolute point: the topmost shown object of this surface's layer
+    // that its owner lets take it; else the topmost visible pane there (the one composed last) whose
+    // owner takes the mouse, asked the same way with the point made relative to it; else this
+    // surface. The one hit test of the page's input. Owners that are Logo objects are read with the
+    // global lock held, so the hover, which the window's thread keeps without that lock, uses only
+    // the first step (hitTest).
+    SurfaceHit hitTree(Point absolute);
 
+    // The Logo object this surface belongs to; nil until its owner sets itself. Set and read with
+    // the global lock held.
+    SurfaceOwner* owner() const { return m_owner; }
+    void setOwner(SurfaceOwner* owner) { m_owner = owner; }
+
+    // The hover is kept here and only here, because it changes without any event of the mouse: a
+    // turtle moving under a resting pointer changes what is hovered (objectMoved). Whoever has the
+    // pointer tells the surface where it is: the window on its own thread as the events come, the
+    // page's input as it handles them. The page's input keeps no hover of its own, only which object
+    // it last raised onMouseEnter for, so that onMouseLeave goes to that object.
+    //
     // The object under the mouse and the one pressed last; cleared when they leave the surface.
     SurfaceObject* hoveredObject() const { return m_hovered; }
     SurfaceObject* pressedObject() const { return m_pressed; }
@@ -227,6 +266,7 @@ private:
     Surface* m_parent = nullptr;    // dirty lock (set while the parent's objects lock is held)
     Point m_position;               // in the parent; dirty lock
     std::atomic<bool> m_visible{true};
+    SurfaceOwner* m_owner = nullptr;  // the global lock
 
     Rect m_dirty;  // dirty lock
     void (*m_repaintHook)(void*) = nullptr;

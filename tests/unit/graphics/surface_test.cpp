@@ -1,9 +1,10 @@
 // Surfaces: coordinates and rounding, rectangles in every form, "any", home states, stacking order,
-// reorder, hit testing, composition, panes on a page and the repaint area.
+// reorder, hit testing (through the panes too), composition, panes on a page and the repaint area.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "graphics/surface/surface.h"
 #include "graphics/surface/surface_args.h"
@@ -426,6 +427,93 @@ TEST(Panes, ComposedAtTheirPlaceOnThePage) {
     page.removeChild(&pane);
     EXPECT_EQ(page.frame().pixel(32, 7), rgb(0, 255, 0));
     page.removeObject(&pageBox);
+}
+
+// The hit test of the mouse through a page and the panes on it. The page (60x40) has a box at its
+// top-left and one over where its two panes overlap; the lower pane (20x20 at 20,5) has a box; the
+// upper pane (20x20 at 30,10, placed last, so composed on top) holds a nested pane (4x4 at 8,8).
+class SurfaceTree : public ::testing::Test {
+protected:
+    // An owner that can refuse the mouse, for the surface or for one of its objects.
+    struct Owner : SurfaceOwner {
+        bool takes = true;
+        const SurfaceObject* refused = nullptr;
+        bool takesMouse() const override { return takes; }
+        bool objectTakesMouse(const SurfaceObject& o) const override { return &o != refused; }
+    };
+
+    void SetUp() override {
+        page.addObject(&corner);
+        page.addObject(&overPanes);
+        page.addChild(&lower, {20, 5});
+        page.addChild(&upper, {30, 10});
+        upper.addChild(&nested, {8, 8});
+        lower.addObject(&onLower);
+        page.setOwner(&pageOwner);
+        lower.setOwner(&lowerOwner);
+        upper.setOwner(&upperOwner);
+    }
+    void TearDown() override {
+        lower.removeObject(&onLower);
+        page.removeObject(&corner);
+        page.removeObject(&overPanes);
+    }
+
+    struct Case {
+        const char* what;
+        Point at;
+        Surface* surface;
+        SurfaceObject* object;
+        Point relative;
+    };
+    void expectHits(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const SurfaceHit h = page.hitTree(c.at);
+            EXPECT_EQ(h.surface, c.surface);
+            EXPECT_EQ(h.object, c.object);
+            EXPECT_EQ(h.relative, c.relative);
+        }
+    }
+
+    Surface page{60, 40}, lower{20, 20}, upper{20, 20}, nested{4, 4};
+    Box corner{{0, 0, 10, 10}, kBlack}, overPanes{{36, 20, 40, 24}, kBlack}, onLower{{1, 1, 5, 5}, kBlack};
+    Owner pageOwner, lowerOwner, upperOwner;
+};
+
+TEST_F(SurfaceTree, TurtlesThenTopmostPaneThenTheSurface) {
+    expectHits({
+        {"a box of the page", {5, 5}, &page, &corner, {5, 5}},
+        {"the page's background", {2, 30}, &page, nullptr, {2, 30}},
+        {"a box of the page over both panes comes first", {37, 21}, &page, &overPanes, {1, 1}},
+        {"a box on the lower pane", {22, 7}, &lower, &onLower, {1, 1}},
+        {"the lower pane's background", {25, 20}, &lower, nullptr, {5, 15}},
+        {"where the panes overlap, the one placed last", {32, 12}, &upper, nullptr, {2, 2}},
+        {"a pane on a pane", {39, 19}, &nested, nullptr, {1, 1}},
+        {"the last pixel of the upper pane", {49, 29}, &upper, nullptr, {19, 19}},
+        {"just past it", {50, 30}, &page, nullptr, {50, 30}},
+    });
+}
+
+TEST_F(SurfaceTree, RefusedOrHiddenPartsLetThePointThrough) {
+    pageOwner.refused = &overPanes;
+    upperOwner.takes = false;
+    expectHits({
+        {"a refused box: the pane beneath", {37, 21}, &lower, nullptr, {17, 16}},
+        {"a pane that refuses: the one beneath", {32, 12}, &lower, nullptr, {12, 7}},
+        {"and what lies on it with it", {39, 19}, &lower, nullptr, {19, 14}},
+        {"no pane beneath: the page", {45, 28}, &page, nullptr, {45, 28}},
+    });
+    upperOwner.takes = true;
+    upper.setVisible(false);
+    pageOwner.refused = &corner;
+    expectHits({
+        {"a hidden pane is not there", {32, 12}, &lower, nullptr, {12, 7}},
+        {"a refused box on no pane: the page", {5, 5}, &page, nullptr, {5, 5}},
+    });
+    // A surface without an owner lets every shown object take the mouse.
+    page.setOwner(nullptr);
+    expectHits({{"no owner", {5, 5}, &page, &corner, {5, 5}}});
 }
 
 TEST(Words, PenModesAndRangeStylesByInternalWord) {
