@@ -48,7 +48,7 @@ struct DibLayout {
 
 std::int64_t rowBytes(std::int64_t width, int bpp) { return (width * bpp + 31) / 32 * 4; }
 
-DibLayout readLayout(ByteReader& in, std::size_t headerPos, bool icon) {
+DibLayout readLayout(ByteReader& in, std::size_t headerPos, std::optional<std::size_t> bitsPos, bool icon) {
     in.seek(headerPos);
     const std::uint32_t size = in.u32();
     DibLayout d;
@@ -116,6 +116,9 @@ DibLayout readLayout(ByteReader& in, std::size_t headerPos, bool icon) {
         std::uint32_t n = 1u << d.bpp;
         if (colours != 0 && colours < n) n = colours;
         const std::size_t entry = core ? 3 : 4;
+        // Files may hold fewer entries than the depth allows (core headers cannot say how many):
+        // the palette ends where the pixels begin.
+        if (bitsPos && *bitsPos > palettePos) n = std::min<std::uint32_t>(n, static_cast<std::uint32_t>((*bitsPos - palettePos) / entry));
         in.seek(palettePos);
         d.palette.reserve(n);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -209,15 +212,20 @@ namespace image_detail {
 
 DibPicture decodeDib(ByteReader& in, std::size_t headerPos, std::optional<std::size_t> bitsPos, bool icon,
                      PixelBudget& budget) {
-    const DibLayout d = readLayout(in, headerPos, icon);
-    budget.take(d.width, d.height * (icon ? 2 : 1));
+    const DibLayout d = readLayout(in, headerPos, bitsPos, icon);
     if (bitsPos) in.seek(*bitsPos);
+    const bool rle = d.compression == kBiRle4 || d.compression == kBiRle8;
+    // Uncompressed rows must all be there before anything is made for them; the last row may lack
+    // its padding.
+    if (!rle && static_cast<std::int64_t>(in.left()) < rowBytes(d.width, d.bpp) * (d.height - 1) + (d.width * d.bpp + 7) / 8)
+        failRead(ImageError::Damaged, "the BMP pixel data is shorter than its size says");
+    budget.take(d.width, d.height * (icon ? 2 : 1));
     auto colour = Bitmap::create(d.width, d.height, kBlack);
     if (!colour) failRead(ImageError::TooLarge, "not enough memory for the BMP picture");
     DibPicture out;
     std::optional<Bitmap> alpha;
     if (icon && d.bpp == 32) alpha = Bitmap::create(d.width, d.height, kBlack);
-    if (d.compression == kBiRle4 || d.compression == kBiRle8) {
+    if (rle) {
         decodeRle(in, d, *colour);
     } else {
         decodeRows(in, d, *colour, alpha ? &*alpha : nullptr);
