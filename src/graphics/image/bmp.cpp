@@ -220,15 +220,14 @@ DibPicture decodeDib(ByteReader& in, std::size_t headerPos, std::optional<std::s
     if (!rle && static_cast<std::int64_t>(in.left()) < rowBytes(d.width, d.bpp) * (d.height - 1) + (d.width * d.bpp + 7) / 8)
         failRead(ImageError::Damaged, "the BMP pixel data is shorter than its size says");
     budget.take(d.width, d.height * (icon ? 2 : 1));
-    auto colour = Bitmap::create(d.width, d.height, kBlack);
-    if (!colour) failRead(ImageError::TooLarge, "not enough memory for the BMP picture");
+    Bitmap colour = newBitmap(d.width, d.height, kBlack);
     DibPicture out;
     std::optional<Bitmap> alpha;
-    if (icon && d.bpp == 32) alpha = Bitmap::create(d.width, d.height, kBlack);
+    if (icon && d.bpp == 32) alpha = newBitmap(d.width, d.height, kBlack);
     if (rle) {
-        decodeRle(in, d, *colour);
+        decodeRle(in, d, colour);
     } else {
-        decodeRows(in, d, *colour, alpha ? &*alpha : nullptr);
+        decodeRows(in, d, colour, alpha ? &*alpha : nullptr);
     }
     if (icon) {
         if (alpha && !alpha->empty()) {
@@ -238,20 +237,19 @@ DibPicture decodeDib(ByteReader& in, std::size_t headerPos, std::optional<std::s
             // taken as opaque.
             const std::int64_t stride = rowBytes(d.width, 1);
             if (static_cast<std::int64_t>(in.left()) >= stride * d.height) {
-                auto mask = Bitmap::create(d.width, d.height, kBlack);
-                if (!mask) failRead(ImageError::TooLarge, "not enough memory for the icon mask");
+                Bitmap mask = newBitmap(d.width, d.height, kBlack);
                 auto bits = in.bytes(static_cast<std::uint64_t>(stride * d.height));
                 for (std::int64_t r = 0; r < d.height; ++r) {
-                    std::uint32_t* row = mask->row(d.height - 1 - r);
+                    std::uint32_t* row = mask.row(d.height - 1 - r);
                     const std::uint8_t* p = bits.data() + r * stride;
                     for (std::int64_t x = 0; x < d.width; ++x)
                         if ((p[x >> 3] >> (7 - (x & 7))) & 1) row[x] = kWhite;
                 }
-                out.mask = std::move(*mask);
+                out.mask = std::move(mask);
             }
         }
     }
-    out.colour = std::move(*colour);
+    out.colour = std::move(colour);
     return out;
 }
 

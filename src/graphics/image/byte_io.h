@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/image/image_result.h"
+#include "graphics/raster/bitmap.h"
 
 #include <cstdint>
 #include <cstring>
@@ -133,7 +134,7 @@ inline std::uint32_t peekU32(std::span<const std::uint8_t> in, std::size_t at) {
 // The pixels one load may make, colour and masks together: a small file of many pictures, or of
 // run-length coded ones, could otherwise ask for far more memory than it holds bytes.
 struct PixelBudget {
-    std::int64_t left = std::int64_t{128} << 20;
+    std::int64_t left = Bitmap::kMaxPixels;
 
     void take(std::int64_t width, std::int64_t height) {
         const std::int64_t n = width * height;
@@ -141,6 +142,13 @@ struct PixelBudget {
         left -= n;
     }
 };
+
+// A bitmap for a picture being read; TooLarge when the size is beyond what a bitmap may be.
+inline Bitmap newBitmap(std::int64_t width, std::int64_t height, Rgb fill) {
+    auto b = Bitmap::create(width, height, fill);
+    if (!b) failRead(ImageError::TooLarge, "not enough memory for the picture");
+    return std::move(*b);
+}
 
 // Runs `body` and turns a read failure, or memory running out, into a failed result.
 template <class T, class F>

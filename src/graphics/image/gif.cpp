@@ -56,7 +56,7 @@ ImageResult<ImageData> readGif(std::span<const std::uint8_t> data, LoadMode mode
         if (sw > kMaxImageSide || sh > kMaxImageSide) return imageFailure(ImageError::TooLarge, "the GIF screen is too large");
         PixelBudget budget;
         budget.take(sw, sh);
-        Screen screen{*Bitmap::create(sw, sh, kBlack), std::vector<std::uint8_t>(static_cast<std::size_t>(sw * sh), 1)};
+        Screen screen{newBitmap(sw, sh, kBlack), std::vector<std::uint8_t>(static_cast<std::size_t>(sw * sh), 1)};
         auto frame = std::make_shared<tLogoFrame>();
         GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         std::vector<GifPixelType> pixels;
@@ -122,12 +122,12 @@ ImageResult<ImageData> readGif(std::span<const std::uint8_t> data, LoadMode mode
             std::optional<Bitmap> mask;
             for (std::size_t i = 0; i < screen.clear.size(); ++i) {
                 if (!screen.clear[i]) continue;
-                if (!mask) mask = Bitmap::create(sw, sh, kBlack);
+                if (!mask) mask = newBitmap(sw, sh, kBlack);
                 mask->setPixel(static_cast<std::int64_t>(i) % sw, static_cast<std::int64_t>(i) / sw, kWhite);
             }
             auto picture = makePicture(std::move(colour), std::move(mask), static_cast<std::int32_t>(sw / 2),
                                        static_cast<std::int32_t>(sh / 2), gcb.DelayTime * 10);
-            frame->steps.push_back(std::move(*picture));
+            frame->steps.push_back(std::move(*picture));  // the mask was made at the screen's size
             if (mode == LoadMode::FirstFrame) break;
             if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
                 for (std::int64_t y = std::max<std::int64_t>(fy, 0); y < std::min(fy + fh, sh); ++y)
