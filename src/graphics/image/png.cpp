@@ -75,4 +75,51 @@ std::optional<Bitmap> readPng(const std::string& path, std::string& error) {
     return bitmap;
 }
 
+std::optional<PngPicture> readPngMemory(std::span<const std::uint8_t> data, std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
+        error = std::string("a damaged PNG: ") + image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    if (image.width > 16384 || image.height > 16384 || !Bitmap::sizeAllowed(image.width, image.height)) {
+        error = "the PNG picture is too large";
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        error = std::string("a damaged PNG: ") + image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    auto colour = Bitmap::create(image.width, image.height, kBlack);
+    if (!colour) {
+        error = "out of memory";
+        return std::nullopt;
+    }
+    PngPicture out;
+    const png_byte* in = rgba.data();
+    for (std::int32_t y = 0; y < colour->height(); ++y) {
+        std::uint32_t* row = colour->row(y);
+        for (std::int32_t x = 0; x < colour->width(); ++x, in += 4) {
+            row[x] = qm::rgb(in[0], in[1], in[2]);
+            if (in[3] >= 128) continue;
+            if (!out.mask) {
+                out.mask = Bitmap::create(image.width, image.height, kBlack);
+                if (!out.mask) {
+                    error = "out of memory";
+                    return std::nullopt;
+                }
+            }
+            out.mask->setPixel(x, y, kWhite);
+        }
+    }
+    out.colour = std::move(*colour);
+    return out;
+}
+
 } // namespace qm

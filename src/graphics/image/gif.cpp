@@ -1,0 +1,152 @@
+// GIF through giflib, read record by record so that every size is checked before anything is
+// decoded. Frames are composed onto the logical screen as an animation shows them.
+#include "graphics/image/picture_files.h"
+
+#include "graphics/image/byte_io.h"
+
+#include <gif_lib.h>
+
+#include <cstring>
+
+namespace qm {
+
+using namespace image_detail;
+
+namespace {
+
+struct MemorySource {
+    std::span<const std::uint8_t> data;
+    std::size_t pos = 0;
+};
+
+int readFromMemory(GifFileType* gif, GifByteType* out, int n) {
+    auto* src = static_cast<MemorySource*>(gif->UserData);
+    if (n <= 0) return 0;
+    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), src->data.size() - src->pos);
+    std::memcpy(out, src->data.data() + src->pos, take);
+    src->pos += take;
+    return static_cast<int>(take);
+}
+
+struct GifCloser {
+    GifFileType* gif;
+    ~GifCloser() {
+        int error = 0;
+        if (gif) DGifCloseFile(gif, &error);
+    }
+};
+
+// The screen as composed so far: colours, and whether each pixel is still transparent.
+struct Screen {
+    Bitmap colour;
+    std::vector<std::uint8_t> clear;
+};
+
+} // namespace
+
+ImageResult<ImageData> readGif(std::span<const std::uint8_t> data, LoadMode mode) {
+    return guardedRead<ImageData>([&]() -> ImageResult<ImageData> {
+        MemorySource source{data};
+        int error = 0;
+        GifFileType* gif = DGifOpen(&source, readFromMemory, &error);
+        if (!gif) return imageFailure(ImageError::Damaged, std::string("not a GIF file: ") + GifErrorString(error));
+        GifCloser closer{gif};
+        const std::int64_t sw = gif->SWidth, sh = gif->SHeight;
+        if (sw <= 0 || sh <= 0) return imageFailure(ImageError::Damaged, "a GIF screen without pixels");
+        if (sw > kMaxImageSide || sh > kMaxImageSide) return imageFailure(ImageError::TooLarge, "the GIF screen is too large");
+        PixelBudget budget;
+        budget.take(sw, sh);
+        Screen screen{newBitmap(sw, sh, kBlack), std::vector<std::uint8_t>(static_cast<std::size_t>(sw * sh), 1)};
+        auto frame = std::make_shared<tLogoFrame>();
+        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        std::vector<GifPixelType> pixels;
+        for (;;) {
+            GifRecordType type;
+            if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+                // Many GIFs end without their trailer: what was decoded stands.
+                if (!frame->steps.empty()) break;
+                return imageFailure(ImageError::Damaged, "a damaged GIF file");
+            }
+            if (type == TERMINATE_RECORD_TYPE) break;
+            if (type == EXTENSION_RECORD_TYPE) {
+                int code = 0;
+                GifByteType* ext = nullptr;
+                if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return imageFailure(ImageError::Damaged, "a damaged GIF extension");
+                if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+                while (ext) {
+                    if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return imageFailure(ImageError::Damaged, "a damaged GIF extension");
+                }
+                continue;
+            }
+            if (type != IMAGE_DESC_RECORD_TYPE) continue;
+            if (DGifGetImageDesc(gif) == GIF_ERROR) return imageFailure(ImageError::Damaged, "a damaged GIF frame header");
+            const GifImageDesc& desc = gif->Image;
+            const std::int64_t fw = desc.Width, fh = desc.Height, fx = desc.Left, fy = desc.Top;
+            if (fw > kMaxImageSide || fh > kMaxImageSide) return imageFailure(ImageError::TooLarge, "a GIF frame is too large");
+            budget.take(fw, (fh + 3) / 4);  // the frame's index bytes
+            const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+            pixels.assign(static_cast<std::size_t>(fw * fh), 0);
+            if (fw > 0 && fh > 0) {
+                if (desc.Interlace) {
+                    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+                    for (int pass = 0; pass < 4; ++pass)
+                        for (std::int64_t y = kStart[pass]; y < fh; y += kStep[pass])
+                            if (DGifGetLine(gif, pixels.data() + y * fw, static_cast<int>(fw)) == GIF_ERROR)
+                                return imageFailure(ImageError::Damaged, "a damaged GIF frame");
+                } else {
+                    for (std::int64_t y = 0; y < fh; ++y)
+                        if (DGifGetLine(gif, pixels.data() + y * fw, static_cast<int>(fw)) == GIF_ERROR)
+                            return imageFailure(ImageError::Damaged, "a damaged GIF frame");
+                }
+            }
+            // Disposal "restore previous" needs the screen as it was before this frame.
+            std::optional<Screen> before;
+            if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = screen;
+            for (std::int64_t y = 0; y < fh; ++y) {
+                const std::int64_t sy = fy + y;
+                if (sy >= sh) break;
+                for (std::int64_t x = 0; x < fw; ++x) {
+                    const std::int64_t sx = fx + x;
+                    if (sx >= sw) break;
+                    const int index = pixels[static_cast<std::size_t>(y * fw + x)];
+                    if (index == gcb.TransparentColor) continue;
+                    Rgb c = kBlack;
+                    if (map && index < map->ColorCount) c = rgb(map->Colors[index].Red, map->Colors[index].Green, map->Colors[index].Blue);
+                    screen.colour.setPixel(sx, sy, c);
+                    screen.clear[static_cast<std::size_t>(sy * sw + sx)] = 0;
+                }
+            }
+            // The step: the screen now, transparent where nothing has been drawn.
+            budget.take(sw, sh * 2);
+            Bitmap colour = screen.colour;
+            std::optional<Bitmap> mask;
+            for (std::size_t i = 0; i < screen.clear.size(); ++i) {
+                if (!screen.clear[i]) continue;
+                if (!mask) mask = newBitmap(sw, sh, kBlack);
+                mask->setPixel(static_cast<std::int64_t>(i) % sw, static_cast<std::int64_t>(i) / sw, kWhite);
+            }
+            auto picture = makePicture(std::move(colour), std::move(mask), static_cast<std::int32_t>(sw / 2),
+                                       static_cast<std::int32_t>(sh / 2), gcb.DelayTime * 10);
+            frame->steps.push_back(std::move(*picture));  // the mask was made at the screen's size
+            if (mode == LoadMode::FirstFrame) break;
+            if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+                for (std::int64_t y = std::max<std::int64_t>(fy, 0); y < std::min(fy + fh, sh); ++y)
+                    for (std::int64_t x = std::max<std::int64_t>(fx, 0); x < std::min(fx + fw, sw); ++x) {
+                        screen.colour.setPixel(x, y, kBlack);
+                        screen.clear[static_cast<std::size_t>(y * sw + x)] = 1;
+                    }
+            } else if (before) {
+                screen = std::move(*before);
+            }
+            // A control block applies to the one frame that follows it.
+            gcb = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        }
+        if (frame->steps.empty()) return imageFailure(ImageError::Damaged, "a GIF without pictures");
+        ImageData image;
+        image.info.headingStyle = false;
+        image.frames.push_back(std::move(frame));
+        return image;
+    });
+}
+
+} // namespace qm
