@@ -186,7 +186,8 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
         tlogoobject* value = d->Value();
         if (!value) continue;
         std::string name = nameCodes().textOf(d->nameCode);
-        if (auto* p = dynamic_cast<tPseudoVarDesc*>(d); p && m_mode == ObjectTextMode::Ids) name = std::to_string(rowIndex(p->row));
+        if (auto* p = dynamic_cast<tPseudoVarDesc*>(d); p && m_mode == ObjectTextMode::Ids)
+            name = std::to_string(rowIndex(p->row));
         if (d->kind == kCommonVariable) {
             if (!cls) continue;  // an object without class keeps no common variables
             name = kindPrefix("common") + name;
