@@ -70,7 +70,7 @@ public:
     }
 
     // The value of the parameter of that property row, or nil; taken out of the list.
-    Ref<tlogoobject> take(int row) {
+    Ref<tlogoobject> take(PropertyRowId row) {
         const size_t i = indexOf(row);
         if (i == m_pairs.size()) return {};
         Ref<tlogoobject> v = m_pairs[i].value;
@@ -78,7 +78,7 @@ public:
         m_changed = true;
         return v;
     }
-    bool has(int row) const { return indexOf(row) != m_pairs.size(); }
+    bool has(PropertyRowId row) const { return indexOf(row) != m_pairs.size(); }
     ~InitParams() {
         if (!m_present || !m_changed) return;
         ListBuilder b;
@@ -97,7 +97,7 @@ private:
 
     // The first pair named by any spelling of the row's property (a leading quote allowed), or
     // the number of pairs.
-    size_t indexOf(int row) const {
+    size_t indexOf(PropertyRowId row) const {
         const PropertyRow& pr = propertyRow(row);
         for (size_t i = 0; i < m_pairs.size(); ++i) {
             tlogoobject* n = m_pairs[i].name.get();
@@ -118,7 +118,7 @@ private:
 };
 
 // A parameter, else the value a variable of that property has for the class.
-Ref<tlogoobject> paramOrClass(InitParams& params, tmultiobject* cls, int row) {
+Ref<tlogoobject> paramOrClass(InitParams& params, tmultiobject* cls, PropertyRowId row) {
     if (Ref<tlogoobject> v = params.take(row)) return v;
     if (!cls) return {};
     if (tLogoVarDesc* d = cls->findVariable(propertyRow(row).code))
@@ -133,7 +133,7 @@ std::int64_t sizeNumber(tlogoobject* v) {
 
 // [w h] from `size`, then `width` and `height`, over the class's default.
 void readSize(InitParams& params, tmultiobject* cls, std::int64_t& w, std::int64_t& h) {
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 5)) {
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prSize)) {
         if (!v->IsList()) throw eLogoException(erExpectList2, v.get());
         auto* l = static_cast<tLogoList*>(v.get());
         if (l->IsEmpty() || !l->rest || l->rest->IsEmpty() || (l->rest->rest && !l->rest->rest->IsEmpty()))
@@ -141,8 +141,8 @@ void readSize(InitParams& params, tmultiobject* cls, std::int64_t& w, std::int64
         w = sizeNumber(l->element);
         h = sizeNumber(l->rest->element);
     }
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 6)) w = sizeNumber(v.get());
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 7)) h = sizeNumber(v.get());
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prWidth)) w = sizeNumber(v.get());
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prHeight)) h = sizeNumber(v.get());
 }
 
 } // namespace
@@ -161,19 +161,19 @@ void tTurtle::OnCreate(ProcessContext& cx) {
     const AnyMargin margin = anyMarginFrom(anyVariable("anypos"));
 
     TurtleSetup setup;
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 41)) setup.homeState = readHomeState(v.get(), *surface, margin, anyAngleRange());
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 40)) setup.heading = numberOrAny(v.get(), anyAngleRange());
-    Ref<tlogoobject> apos = params.take(1);
-    Ref<tlogoobject> pos = params.take(4);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prHomeState)) setup.homeState = readHomeState(v.get(), *surface, margin, anyAngleRange());
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prHeading)) setup.heading = numberOrAny(v.get(), anyAngleRange());
+    Ref<tlogoobject> apos = params.take(prAPos);
+    Ref<tlogoobject> pos = params.take(prPos);
     if (apos) setup.absolutePosition = readPosition(apos.get(), *surface, false, margin);
     else if (pos) setup.position = readPosition(pos.get(), *surface, true, margin);
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 42)) setup.x = cartesianCoordinate(v.get(), *surface, true, margin);
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 43)) setup.y = cartesianCoordinate(v.get(), *surface, false, margin);
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 50)) setup.rangeStyle = rangeStyleOfValue(v.get());
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 51)) {
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prTurtleXCor)) setup.x = cartesianCoordinate(v.get(), *surface, true, margin);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prTurtleYCor)) setup.y = cartesianCoordinate(v.get(), *surface, false, margin);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prRangeStyle)) setup.rangeStyle = rangeStyleOfValue(v.get());
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prRange)) {
         if (std::optional<Rect> r = readRectangle(v.get(), *surface, true)) setup.range = fullRectangle(*r, *surface);
     }
-    const bool shownGiven = params.has(10);
+    const bool shownGiven = params.has(prShown);
     turtle = std::make_unique<Turtle>(*surface, setup);
     turtle->setOwner(this);
     declareTurtleProperties(this);
@@ -211,9 +211,9 @@ void tlogopage::OnCreate(ProcessContext& cx) {
     std::int64_t w = Surface::kPageWidth, h = Surface::kPageHeight;
     readSize(params, cls, w, h);
     Rgb bg = kWhite;
-    if (Ref<tlogoobject> v = paramOrClass(params, cls, 39)) bg = colourOfValue(v.get()) & kRgbMask;
-    params.take(1);
-    params.take(4);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prBgColour)) bg = colourOfValue(v.get()) & kRgbMask;
+    params.take(prAPos);
+    params.take(prPos);
     surface = std::make_unique<Surface>(w, h, bg);
     declareScreenProperties(this, true);
     surface->setOwner(this);
@@ -256,7 +256,7 @@ void tlogopane::OnCreate(ProcessContext& cx) {
     // The background: the parameter, else the class's bgcolour1 unless the page already has that
     // colour, then its bgcolour2.
     Rgb bg = kWhite;
-    if (Ref<tlogoobject> v = params.take(39)) {
+    if (Ref<tlogoobject> v = params.take(prBgColour)) {
         bg = colourOfValue(v.get()) & kRgbMask;
     } else if (cls) {
         try {
@@ -270,8 +270,8 @@ void tlogopane::OnCreate(ProcessContext& cx) {
         }
     }
     Point at{0, 0};
-    if (Ref<tlogoobject> v = params.take(1)) at = nearestPoint(readPosition(v.get(), *onto, false));
-    else if (Ref<tlogoobject> v = params.take(4)) at = onto->toAbsolutePixel(readPosition(v.get(), *onto, true));
+    if (Ref<tlogoobject> v = params.take(prAPos)) at = nearestPoint(readPosition(v.get(), *onto, false));
+    else if (Ref<tlogoobject> v = params.take(prPos)) at = onto->toAbsolutePixel(readPosition(v.get(), *onto, true));
     surface = std::make_unique<Surface>(w, h, bg);
     onto->addChild(surface.get(), at);
     declareScreenProperties(this, false);
@@ -357,14 +357,14 @@ void setCurrentPageListener(CurrentPageListener listener) {
 
 // ---- events ----
 
-void raiseObjectEvent(tmultiobject* obj, const char* internalEventName) {
+void raiseObjectEvent(tmultiobject* obj, EventId event) {
     if (!obj || obj->erased) return;
-    raiseEvent(obj, dictCode("dict", internalEventName));
+    raiseEvent(obj, eventCode(event));
 }
 
 void afterMove(tmultiobject* mover, const MoveResult& result) {
-    if (result.bounced) raiseObjectEvent(mover, "onBounce");
-    if (result.collidedWith) raiseObjectEvent(mover, "onCollide");
+    if (result.bounced) raiseObjectEvent(mover, evOnBounce);
+    if (result.collidedWith) raiseObjectEvent(mover, evOnCollide);
 }
 
 // ---- classes ----
@@ -372,10 +372,10 @@ void afterMove(tmultiobject* mover, const MoveResult& result) {
 namespace {
 
 template <class T>
-T* makeClass(tMainLogoObject& main, const char* classKey, const char* prefixKey, const NativeClass& native) {
+T* makeClass(tMainLogoObject& main, ClassNameId classKey, const char* prefixKey, const NativeClass& native) {
     auto* cls = new T(false);
     Ref<tmultiobject> keep(cls);
-    cls->name = firstWord("class", classKey);
+    cls->name = firstWord("class", className(classKey));
     cls->nameCode = nameCodes().intern(cls->name);
     cls->nativeClass = &native;
     cls->addAncestor(&main, true);
@@ -388,9 +388,9 @@ T* makeClass(tMainLogoObject& main, const char* classKey, const char* prefixKey,
 } // namespace
 
 void registerGraphicClasses(tMainLogoObject& main) {
-    tTurtle* turtleClass = makeClass<tTurtle>(main, "turtle", "turtle", kTurtleNative);
-    tlogopage* pageClass = makeClass<tlogopage>(main, "page", "page", kPageNative);
-    tlogopane* paneClass = makeClass<tlogopane>(main, "pane", "pane", kPaneNative);
+    tTurtle* turtleClass = makeClass<tTurtle>(main, clTurtle, "turtle", kTurtleNative);
+    tlogopage* pageClass = makeClass<tlogopage>(main, clPage, "page", kPageNative);
+    tlogopane* paneClass = makeClass<tlogopane>(main, clPane, "pane", kPaneNative);
     for (tmultiobject* c : {static_cast<tmultiobject*>(pageClass), static_cast<tmultiobject*>(paneClass)})
         c->declareCommon(dictCode("name", "savePicture"), makeBool(true));
     registerTurtleProcedures(main, *turtleClass);
@@ -417,8 +417,8 @@ tlogopage* createFirstPage(ProcessContext& cx) {
     } restore{cx, savedMe, before};
 
     auto* main = static_cast<tmultiobject*>(globals().mainObject);
-    tmultiobject* pageClass = findObjectByCode(main, dictCode("class", "page"));
-    tmultiobject* turtleClass = findObjectByCode(main, dictCode("class", "turtle"));
+    tmultiobject* pageClass = findObjectByCode(main, dictCode("class", className(clPage)));
+    tmultiobject* turtleClass = findObjectByCode(main, dictCode("class", className(clTurtle)));
     Ref<tLogoList> none = makeEmptyList();
     tlogopage* page = static_cast<tlogopage*>(createObject(cx, pageClass, none.get()));
     cx.me = page;

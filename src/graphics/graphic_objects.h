@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "event_names.h"
 #include "graphics/surface/surface.h"
 #include "graphics/surface/turtle.h"
 #include "main_object.h"
@@ -83,7 +84,7 @@ using CurrentPageListener = std::function<void(tlogopage* page)>;
 void setCurrentPageListener(CurrentPageListener listener);
 
 // Raises an event of an object in a new process (nothing when it has no handler).
-void raiseObjectEvent(tmultiobject* obj, const char* internalEventName);
+void raiseObjectEvent(tmultiobject* obj, EventId event);
 // Answers what a move did with the events it asks for: onBounce, then onCollide.
 void afterMove(tmultiobject* mover, const MoveResult& result);
 

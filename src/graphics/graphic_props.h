@@ -11,6 +11,7 @@
 #include "graphic_objects.h"
 #include "graphics/surface/surface_args.h"
 #include "main_object.h"
+#include "property_rows.h"
 
 namespace qm {
 
@@ -65,7 +66,7 @@ void registerPointerProcedures(tMainLogoObject& main, tmultiobject& turtleClass,
 using PropertyGet = tlogoobject* (*)(tmultiobject* self);
 using PropertySet = void (*)(tmultiobject* self, tlogoobject* value);
 struct PropertyDef {
-    int row;
+    PropertyRowId row;
     PropertyGet get;
     PropertySet set;
 };
@@ -77,7 +78,8 @@ void addPropertyProcedures(tLogoTab& table, const PropertyDef (&defs)[N]) {
 void declareProperties(tmultiobject* obj, const PropertyDef* defs, size_t count);
 // Settings a class gave as plain variables (newclass "turtle "runner [penColour blue]) become
 // the instance's settings; rows in `skip` were creation parameters, read already.
-void applyClassDefaults(tmultiobject* obj, const PropertyDef* defs, size_t count, std::initializer_list<int> skip);
+void applyClassDefaults(tmultiobject* obj, const PropertyDef* defs, size_t count,
+                        std::initializer_list<PropertyRowId> skip);
 
 // The Logo side of page commands that turtles share: clearscreen goes through every object home.
 void cleanSurface(tmultiobject* screenObject, Surface& s);

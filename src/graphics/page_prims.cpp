@@ -38,7 +38,7 @@ void setBgColour(tmultiobject* self, tlogoobject* v) {
     Surface& s = screen(self);
     const Rgb c = rgbOfValue(v);
     s.setBackgroundColour(c);
-    raiseObjectEvent(screenObjectFrom(self), "onClean");
+    raiseObjectEvent(screenObjectFrom(self), evOnClean);
 }
 
 tlogoobject* getLineColour(tmultiobject* self) { return colourValue(static_cast<int32_t>(screen(self).lineColour())); }
@@ -131,20 +131,20 @@ tlogoobject* getPaneShown(tmultiobject* self) { return makeBool(pane(self).surfa
 void setPaneShown(tmultiobject* self, tlogoobject* v) { pane(self).surface->setVisible(v->ToBool()); }
 
 const PropertyDef kScreenProperties[] = {
-    {39, getBgColour, setBgColour},
-    {35, getLineColour, setLineColour},
-    {36, getLineWidth, setLineWidth},
-    {123, getLinePattern, setLinePattern},
-    {34, getOrigin, setOrigin},
-    {5, getSize, setSize},
+    {prBgColour, getBgColour, setBgColour},
+    {prBgLineColour, getLineColour, setLineColour},
+    {prBgLineWidth, getLineWidth, setLineWidth},
+    {prBgLinePattern, getLinePattern, setLinePattern},
+    {prOrigin, getOrigin, setOrigin},
+    {prSize, getSize, setSize},
 };
 const PropertyDef kPageProperties[] = {
-    {38, getPageWho, setPageWho},
+    {prPageWho, getPageWho, setPageWho},
 };
 const PropertyDef kPaneProperties[] = {
-    {1, getPaneAPos, setPaneAPos},
-    {4, getPanePos, setPanePos},
-    {10, getPaneShown, setPaneShown},
+    {prAPos, getPaneAPos, setPaneAPos},
+    {prPos, getPanePos, setPanePos},
+    {prShown, getPaneShown, setPaneShown},
 };
 
 // ---- commands ----
@@ -163,7 +163,7 @@ void primCleanbgpicture(ProcessContext& cx, int32_t n) {
     tmultiobject* owner = screenObjectFrom(currentObject(cx));
     s.clean();
     finish(cx, n, nullptr);
-    raiseObjectEvent(owner, "onClean");
+    raiseObjectEvent(owner, evOnClean);
 }
 
 void primDotcolourat(ProcessContext& cx, int32_t n) {
@@ -328,7 +328,7 @@ void cleanSurface(tmultiobject* screenObject, Surface& s) {
     }
     s.clean();
     for (const Moved& m : moved) afterMove(m.turtle.get(), m.result);
-    raiseObjectEvent(screenObject, "onClean");
+    raiseObjectEvent(screenObject, evOnClean);
 }
 
 void outputConvertedPoint(ProcessContext& cx, int32_t n, RealPoint (*convert)(const Surface&, tlogoobject*)) {
@@ -345,7 +345,7 @@ void outputConvertedPoint(ProcessContext& cx, int32_t n, RealPoint (*convert)(co
 
 void declareScreenProperties(tmultiobject* obj, bool isPage) {
     declareProperties(obj, kScreenProperties, std::size(kScreenProperties));
-    applyClassDefaults(obj, kScreenProperties, std::size(kScreenProperties), {5, 39});
+    applyClassDefaults(obj, kScreenProperties, std::size(kScreenProperties), {prSize, prBgColour});
     if (isPage) {
         declareProperties(obj, kPageProperties, std::size(kPageProperties));
     } else {

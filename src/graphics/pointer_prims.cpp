@@ -140,15 +140,15 @@ tlogoobject* getFrozen(tmultiobject* self) { return makeBool(mouseStateOf(movabl
 void setFrozen(tmultiobject* self, tlogoobject* v) { mouseStateOf(movable(self)).frozen = v->ToBool(); }
 
 const PropertyDef kMovableProperties[] = {
-    {64, getAutoDrag, setAutoDrag},
-    {178, getFrozen, setFrozen},
+    {prAutoDrag, getAutoDrag, setAutoDrag},
+    {prFrozen, getFrozen, setFrozen},
 };
 
 // freezeme and unfreezeme set the setting as assigning it does, so it is saved as changed.
 void setFrozenVariable(ProcessContext& cx, int32_t n, bool frozen) {
     tmultiobject* self = movable(cx);
     Ref<tlogoobject> v = makeBool(frozen);
-    self->setVariable(propertyRow(178).code, v.get());
+    self->setVariable(propertyRow(prFrozen).code, v.get());
     finish(cx, n, nullptr);
 }
 void primFreezeme(ProcessContext& cx, int32_t n) { setFrozenVariable(cx, n, true); }

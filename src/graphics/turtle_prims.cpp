@@ -133,7 +133,8 @@ void declareProperties(tmultiobject* obj, const PropertyDef* defs, size_t count)
     for (size_t i = 0; i < count; ++i) obj->declarePseudoVariable(defs[i].row, defs[i].get, defs[i].set);
 }
 
-void applyClassDefaults(tmultiobject* obj, const PropertyDef* defs, size_t count, std::initializer_list<int> skip) {
+void applyClassDefaults(tmultiobject* obj, const PropertyDef* defs, size_t count,
+                        std::initializer_list<PropertyRowId> skip) {
     tmultiobject* cls = obj->firstClass();
     if (!cls) return;
     for (size_t i = 0; i < count; ++i) {
@@ -334,30 +335,30 @@ tlogoobject* getSensitive(tmultiobject* self) { return makeBool(turtle(self).sen
 void setSensitive(tmultiobject* self, tlogoobject* v) { turtle(self).setSensitive(truth(v)); }
 
 const PropertyDef kTurtleProperties[] = {
-    {8, getHint, setHint},
-    {40, getHeading, setHeading},
-    {41, getHomeState, setHomeState},
-    {4, getPos, setPos},
-    {1, getAPos, setAPos},
-    {42, getX, setX},
-    {43, getY, setY},
-    {10, getShown, setShown},
-    {44, getFillColour, setFillColour},
-    {45, getFillPattern, setFillPattern},
-    {46, getPen, setPen},
-    {47, getPenColour, setPenColour},
-    {48, getPenWidth, setPenWidth},
-    {49, getPenPattern, setPenPattern},
-    {57, getFont, setFont},
-    {120, getFrameMode, setFrameMode},
-    {50, getRangeStyle, setRangeStyle},
-    {51, getRange, setRange},
-    {131, getShownRange, setShownRange},
-    {58, getTransparentClick, setTransparentClick},
-    {54, getShapeScale, setShapeScale},
-    {56, getAnimation, setAnimation},
-    {155, getDelayScale, setDelayScale},
-    {65, getSensitive, setSensitive},
+    {prHint, getHint, setHint},
+    {prHeading, getHeading, setHeading},
+    {prHomeState, getHomeState, setHomeState},
+    {prPos, getPos, setPos},
+    {prAPos, getAPos, setAPos},
+    {prTurtleXCor, getX, setX},
+    {prTurtleYCor, getY, setY},
+    {prShown, getShown, setShown},
+    {prFillColour, getFillColour, setFillColour},
+    {prFillPattern, getFillPattern, setFillPattern},
+    {prPen, getPen, setPen},
+    {prPenColour, getPenColour, setPenColour},
+    {prPenWidth, getPenWidth, setPenWidth},
+    {prPenPattern, getPenPattern, setPenPattern},
+    {prFont, getFont, setFont},
+    {prFrameMode, getFrameMode, setFrameMode},
+    {prRangeStyle, getRangeStyle, setRangeStyle},
+    {prRange, getRange, setRange},
+    {prShownRange, getShownRange, setShownRange},
+    {prTransparentClick, getTransparentClick, setTransparentClick},
+    {prShapeScale, getShapeScale, setShapeScale},
+    {prAnimation, getAnimation, setAnimation},
+    {prDelayScale, getDelayScale, setDelayScale},
+    {prSensitive, getSensitive, setSensitive},
 };
 
 // ---- turtle commands ----
@@ -925,7 +926,8 @@ void primToBack(ProcessContext& cx, int32_t n) {
 
 void declareTurtleProperties(tmultiobject* turtleObject) {
     declareProperties(turtleObject, kTurtleProperties, std::size(kTurtleProperties));
-    applyClassDefaults(turtleObject, kTurtleProperties, std::size(kTurtleProperties), {1, 4, 40, 41, 42, 43, 50, 51});
+    applyClassDefaults(turtleObject, kTurtleProperties, std::size(kTurtleProperties),
+                       {prAPos, prPos, prHeading, prHomeState, prTurtleXCor, prTurtleYCor, prRangeStyle, prRange});
     declareMovableProperties(turtleObject);
 }
 

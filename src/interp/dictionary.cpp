@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "event_names.h"
 #include "language.h"
 #include "name_codes.h"
 #include "property_rows.h"
@@ -485,16 +486,7 @@ void initNameTables() {
     codesOf("destroy");
     s.defaultAction = nc.intern(firstWord("name", "defaultaction"));
     s.lowRangeLimit = nc.size();
-    static const char* const kEvents[] = {
-        "onCreate", "onClean", "onClick", "onDoubleClick", "onLeftDown", "onRightDown", "onMiddleDown", "onLeftUp",
-        "onRightUp", "onMiddleUp", "onDrag", "onPush", "onRelease", "onTool", "onChange", "onChanged",
-        "onPagelistChanged", "onMouseMove", "onMouseEnter", "onMouseLeave", "onVoiceCommand", "onAddBehaviour",
-        "onDeleteBehaviour", "onCollide", "onBounce", "onLoad", "onPositionChange", "onPlayStateChange",
-        "onStatusChanged", "onReceive", "onJoystickButton1Down", "onJoystickButton1Up", "onJoystickButton2Down",
-        "onJoystickButton2Up", "onJoystickButton3Down", "onJoystickButton3Up", "onJoystickButton4Down",
-        "onJoystickButton4Up", "onJoystickMove", "onBegin", "onComplete", "onShowPage", "onHidePage",
-        "onTurnToolBar", "onReceiveObject", "onErase"};
-    for (const char* e : kEvents) s.events.push_back(nc.intern(firstWord("dict", e)));
+    for (const char* e : kEventNames) s.events.push_back(nc.intern(firstWord("dict", e)));
     s.eventLimit = nc.size();
     s.output = nc.intern(firstWord("dict", "output"));
     s.stop = nc.intern(firstWord("dict", "stop"));
@@ -504,7 +496,7 @@ void initNameTables() {
     s.childDestination = nc.intern("@childdestination");
     s.unaryMinus = nc.intern("<unary ->");
     s.unaryPlus = nc.intern("<unary +>");
-    s.mainClass = nc.intern(firstWord("class", "main"));
+    s.mainClass = nc.intern(firstWord("class", className(clMain)));
     for (const char* k : {"initList", "namePrefix", "savePicture", "voiceCommand", "fileName"})
         nc.intern(firstWord("name", k));
     nc.intern(firstWord("class", "Window"));
@@ -560,24 +552,28 @@ void buildPropertyRows() {
     }
 }
 
-const PropertyRow& propertyRow(int row) {
+const PropertyRow& propertyRow(PropertyRowId row) {
     static const PropertyRow none;
-    return row >= 0 && row < kPropertyRowCount && row < static_cast<int>(rows().size()) ? rows()[row] : none;
+    const int r = rowIndex(row);
+    return r >= 0 && r < static_cast<int>(rows().size()) ? rows()[static_cast<size_t>(r)] : none;
 }
 
-int propertyRowOf(int32_t code) {
+std::optional<PropertyRowId> propertyRowOf(int32_t code) {
     auto it = rowByCode().find(code);
-    return it == rowByCode().end() ? -1 : it->second;
+    if (it == rowByCode().end()) return std::nullopt;
+    return propertyRowFromIndex(it->second);
+}
+
+int32_t eventCode(EventId e) {
+    const auto i = static_cast<size_t>(eventIndex(e));
+    const std::vector<int32_t>& events = specials().events;
+    // Before the code tables are built, the event's word gets its code as any name does.
+    return i < events.size() ? events[i] : nameCodes().intern(firstWord("dict", eventName(e)));
 }
 
 void buildClassSynonyms() {
     classSynonyms().clear();
-    static const char* const kClasses[] = {"button",  "colorslider", "colourbutton", "joystick",   "main",
-                                           "mainwindow", "mediaplayer", "melodybutton", "net",     "page",
-                                           "pageswitch", "pane",      "separator",    "slider",    "switch",
-                                           "textbox",  "toolbar",     "toolbutton",   "toolwindow", "turtle",
-                                           "web",      "widthswitch", "window"};
-    for (const char* cls : kClasses) {
+    for (const char* cls : kClassNames) {
         auto words = synonyms("class", cls);
         if (words.size() < 2) continue;
         int32_t first = nameCodes().intern(words.front());

@@ -34,6 +34,7 @@
 #include "events.h"
 
 #include "dictionary.h"
+#include "event_names.h"
 #include "global_lock.h"
 #include "name_codes.h"
 #include "property_rows.h"
@@ -43,12 +44,12 @@ namespace qm {
 
 namespace {
 
-enum EventIndex {
-    evClick = 2, evDoubleClick = 3, evLeftDown = 4, evLeftUp = 7, evDrag = 10,
-    evMouseMove = 17, evMouseEnter = 18, evMouseLeave = 19,
-};
-
-int32_t eventCode(int index) { return specialCodes().events[static_cast<size_t>(index)]; }
+// The events of buttons 0 (left), 1 (right) and 2 (middle); any other button counts as the left one.
+constexpr EventId kButtonDownEvents[] = {evOnLeftDown, evOnRightDown, evOnMiddleDown};
+constexpr EventId kButtonUpEvents[] = {evOnLeftUp, evOnRightUp, evOnMiddleUp};
+EventId buttonEvent(const EventId (&events)[3], int32_t button) {
+    return events[button < 0 || button > 2 ? 0 : button];
+}
 
 bool hasHandler(tmultiobject* obj, int32_t code) {
     tlogoobject* h = obj->findHandler(code);
@@ -61,22 +62,22 @@ void handlerFinished(tmultiobject* obj);
 
 // The object becomes busy and raises the event; the end of the handler (or at once,
 // when there is none) clears the flag and delivers what was remembered.
-void raiseBusy(tmultiobject* obj, int index) {
+void raiseBusy(tmultiobject* obj, EventId event) {
     stateOf(obj).busy = true;
     Ref<tmultiobject> keep = obj;
-    raiseEvent(obj, eventCode(index), [keep] { handlerFinished(keep.get()); });
+    raiseEvent(obj, eventCode(event), [keep] { handlerFinished(keep.get()); });
 }
 
 void deliverUp(tmultiobject* obj, int32_t button) {
     MouseState& s = stateOf(obj);
     s.busy = true;
-    raiseBusy(obj, evLeftUp + (button < 0 || button > 2 ? 0 : button));
+    raiseBusy(obj, buttonEvent(kButtonUpEvents, button));
 }
 
 // What a "@drag" process runs: internal names that take the current language's words.
 Ref<tlogoobject> dragInstruction() {
-    return Ref<tlogoobject>(
-        parse(translateText("\xB7.setpos \xB7myPlace'\xB7mousepos - \xB7" "clickedpos \xB7runevent \"\xB7onDrag")));
+    return Ref<tlogoobject>(parse(translateText("\xB7.setpos \xB7myPlace'\xB7mousepos - \xB7" "clickedpos \xB7runevent \"\xB7" +
+                                                std::string(eventName(evOnDrag)))));
 }
 
 // The object becomes busy and drags itself in a process of its own (kind 15).
@@ -104,10 +105,10 @@ void handlerFinished(tmultiobject* obj) {
         deliverUp(obj, s.releaseButton);
     } else if (s.pendingEnter) {
         s.pendingEnter = false;
-        raiseBusy(obj, evMouseEnter);
+        raiseBusy(obj, evOnMouseEnter);
     } else if (s.pendingLeave) {
         s.pendingLeave = false;
-        raiseBusy(obj, evMouseLeave);
+        raiseBusy(obj, evOnMouseLeave);
     }
 }
 
@@ -120,7 +121,7 @@ MouseState& mouseStateOf(tmultiobject* obj) {
 }
 
 bool isFrozen(tmultiobject* obj) {
-    const int32_t frozen = propertyRow(178).code;
+    const int32_t frozen = propertyRow(prFrozen).code;
     for (tmultiobject* o = obj; o; o = o->place) {
         tLogoVarDesc* d = o->findVariable(frozen);
         if (!d) return false;
@@ -178,12 +179,12 @@ void MouseDriver::down(tmultiobject* obj, int32_t button, int32_t x, int32_t y, 
         s.clickedX = x;
         s.clickedY = y;
         if (doubleClick) {
-            raiseBusy(obj, hasHandler(obj, eventCode(evDoubleClick)) ? evDoubleClick : evClick);
+            raiseBusy(obj, hasHandler(obj, eventCode(evOnDoubleClick)) ? evOnDoubleClick : evOnClick);
             return;
         }
         if (s.autoDrag) s.dragging = true;
     }
-    raiseBusy(obj, evLeftDown + (button < 0 || button > 2 ? 0 : button));
+    raiseBusy(obj, buttonEvent(kButtonDownEvents, button));
 }
 
 void MouseDriver::up(tmultiobject* obj, int32_t button, int32_t x, int32_t y, bool shift) {
@@ -210,7 +211,7 @@ void MouseDriver::click(tmultiobject* obj) {
     MouseState& s = stateOf(obj);
     const bool skip = s.moving || s.busy || s.toolJustRan;
     s.toolJustRan = false;
-    if (!skip) raiseBusy(obj, evClick);
+    if (!skip) raiseBusy(obj, evOnClick);
 }
 
 void MouseDriver::move(tmultiobject* obj, int32_t x, int32_t y, int32_t buttons) {
@@ -220,9 +221,9 @@ void MouseDriver::move(tmultiobject* obj, int32_t x, int32_t y, int32_t buttons)
     if (buttons == 0) {
         // An autoDrag object whose press came while it was busy has no grab point: it stays put.
         if (s.dragging) startDragProcess(obj);
-        else if (!s.autoDrag) raiseBusy(obj, evDrag);
+        else if (!s.autoDrag) raiseBusy(obj, evOnDrag);
     } else if (buttons < 0) {
-        raiseBusy(obj, evMouseMove);
+        raiseBusy(obj, evOnMouseMove);
     }
 }
 
@@ -246,7 +247,7 @@ void MouseDriver::startDrag(tmultiobject* obj, int32_t x, int32_t y) {
 void MouseDriver::enter(tmultiobject* obj) {
     LockedScope locked;
     MouseState& s = stateOf(obj);
-    if (!s.busy) raiseBusy(obj, evMouseEnter);
+    if (!s.busy) raiseBusy(obj, evOnMouseEnter);
     else if (s.pendingLeave) s.pendingLeave = false;
     else s.pendingEnter = true;
 }
@@ -254,7 +255,7 @@ void MouseDriver::enter(tmultiobject* obj) {
 void MouseDriver::leave(tmultiobject* obj) {
     LockedScope locked;
     MouseState& s = stateOf(obj);
-    if (!s.busy) raiseBusy(obj, evMouseLeave);
+    if (!s.busy) raiseBusy(obj, evOnMouseLeave);
     else if (s.pendingEnter) s.pendingEnter = false;
     else s.pendingLeave = true;
 }

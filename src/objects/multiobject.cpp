@@ -448,7 +448,7 @@ void tmultiobject::declareCommon(int32_t code, tlogoobject* v) {
     addAccessors(code);
 }
 
-void tmultiobject::declarePseudoVariable(int32_t row, PseudoGetter g, PseudoSetter s) {
+void tmultiobject::declarePseudoVariable(PropertyRowId row, PseudoGetter g, PseudoSetter s) {
     const int32_t code = propertyRow(row).code;
     if (!code) return;
     varTable.add(new tPseudoVarDesc(code, this, row, g, s));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context.h"
+#include "property_rows.h"
 #include "tables.h"
 
 namespace qm {
@@ -55,10 +56,10 @@ using PseudoSetter = void (*)(tmultiobject* self, tlogoobject* value);
 
 class tPseudoVarDesc : public tLogoVarDesc {
 public:
-    tPseudoVarDesc(int32_t code, tmultiobject* owner, int32_t row, PseudoGetter g, PseudoSetter s)
+    tPseudoVarDesc(int32_t code, tmultiobject* owner, PropertyRowId row, PseudoGetter g, PseudoSetter s)
         : tLogoVarDesc(code), owner(owner), row(row), getter(g), setter(s) {}
     tmultiobject* owner;  // not held: the entry lives in the owner's own table
-    int32_t row;
+    PropertyRowId row;
     PseudoGetter getter;
     PseudoSetter setter;
     tlogoobject* Value() override;
@@ -163,7 +164,7 @@ public:
     void setVariable(int32_t code, tlogoobject* v);  // error 126 when none
     void declareOwn(int32_t code, tlogoobject* v);
     void declareCommon(int32_t code, tlogoobject* v);
-    void declarePseudoVariable(int32_t row, PseudoGetter g, PseudoSetter s);
+    void declarePseudoVariable(PropertyRowId row, PseudoGetter g, PseudoSetter s);
     // The getter `name` and the setter of the language's pattern, unless either exists.
     void addAccessors(int32_t code);
     void copyOwnVariablesFrom(tmultiobject* from);

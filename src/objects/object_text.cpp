@@ -16,6 +16,7 @@
 
 #include "dictionary.h"
 #include "evaluator.h"
+#include "event_names.h"
 #include "events.h"
 #include "language.h"
 #include "list_ops.h"
@@ -160,7 +161,8 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
     } else {
         const std::string classRef = cls == main ? mainWord() : reference(cls);
         if (obj->isInstance) {
-            const std::string nameParam = m_mode == ObjectTextMode::Ids ? "132" : dictWord(".name");
+            const std::string nameParam = m_mode == ObjectTextMode::Ids ? std::to_string(rowIndex(prDotName))
+                                                                       : dictWord(propertyRowName(prDotName));
             head = dictWord(".new.") + " \"" + classRef + " [" + nameParam + " " + showWord(obj->name);
             pair = 1;
         } else {
@@ -184,7 +186,8 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
         tlogoobject* value = d->Value();
         if (!value) continue;
         std::string name = nameCodes().textOf(d->nameCode);
-        if (auto* p = dynamic_cast<tPseudoVarDesc*>(d); p && m_mode == ObjectTextMode::Ids) name = std::to_string(p->row);
+        if (auto* p = dynamic_cast<tPseudoVarDesc*>(d); p && m_mode == ObjectTextMode::Ids)
+            name = std::to_string(rowIndex(p->row));
         if (d->kind == kCommonVariable) {
             if (!cls) continue;  // an object without class keeps no common variables
             name = kindPrefix("common") + name;
@@ -257,9 +260,9 @@ void ObjectTextWriter::writeGlobalVariable(int32_t code, tlogoobject* value) {
 
 Ref<tlogoobject> stateNameOfCode(tlogoobject* name) {
     if (!name || !name->IsNumber() || !name->IsInteger()) return Ref<tlogoobject>(name);
-    const int32_t row = name->ToInt();
-    if (row < 0 || row >= kPropertyRowCount) return Ref<tlogoobject>(name);
-    const int32_t code = propertyRow(row).code;
+    const std::optional<PropertyRowId> row = propertyRowFromIndex(name->ToInt());
+    if (!row) return Ref<tlogoobject>(name);
+    const int32_t code = propertyRow(*row).code;
     if (!code) return Ref<tlogoobject>(name);
     return Ref<tlogoobject>(makeRawWord(nameCodes().textOf(code)));
 }
@@ -535,7 +538,7 @@ void ObjectTextReading::runOne(const LoadedInstruction& in) {
 
 void ObjectTextReading::finish() {
     if (!m_outermost) return;
-    const int32_t onLoad = nameCodes().intern(dictWord("onLoad"));
+    const int32_t onLoad = eventCode(evOnLoad);
     std::vector<Ref<tmultiobject>> created;
     for (tmultiobject* o = firstObject(); o; o = o->next)
         if (o->serial >= m_startSerial && !o->erased) created.emplace_back(o);

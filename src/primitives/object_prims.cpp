@@ -7,6 +7,7 @@
 #include "language.h"
 #include "dictionary.h"
 #include "evaluator.h"
+#include "event_names.h"
 #include "global_lock.h"
 #include "multiobject.h"
 #include "name_codes.h"
@@ -539,7 +540,7 @@ tmultiobject* createInstance(ProcessContext& cx, tlogoobject* classInput, tlogoo
         throw eLogoException(erEraseDesc, nameWord(obj.get()).get());
     }
     container->addChild(obj.get());
-    if (onCreate) runChainEvents(cx, obj.get(), specialCodes().events[0]);
+    if (onCreate) runChainEvents(cx, obj.get(), eventCode(evOnCreate));
     obj->finished = true;
     return obj.get();
 }
@@ -784,8 +785,8 @@ void primErasecomplete(ProcessContext& cx, int32_t n) {
 
 // ---- behaviours ----
 
-void runEventOf(ProcessContext& cx, tmultiobject* holder, const char* event, tmultiobject* asMe) {
-    const int32_t code = nameCodes().intern(firstWord("dict", event));
+void runEventOf(ProcessContext& cx, tmultiobject* holder, EventId event, tmultiobject* asMe) {
+    const int32_t code = eventCode(event);
     Ref<tlogoobject> h = holder->findHandler(code);
     if (!h || h->IsEmpty()) return;
     AskScope scope(cx);
@@ -801,7 +802,7 @@ void addBehaviour(ProcessContext& cx, int32_t n, bool full) {
         me->addAncestor(b, false);
         if (full) {
             me->copyOwnVariablesFrom(b);
-            runEventOf(cx, b, "onAddBehaviour", me);
+            runEventOf(cx, b, evOnAddBehaviour, me);
         }
     }
     finish(cx, n, nullptr);
@@ -816,7 +817,7 @@ void primRemoveBehaviour(ProcessContext& cx, int32_t n) {
     if (it == me->ancestors.end() || it - me->ancestors.begin() < me->classCount)
         throw eLogoException(erNotFoundObj, nameWord(b).get());
     Ref<tmultiobject> keep = b;
-    if (cx.process) runEventOf(cx, b, "onDeleteBehaviour", me);
+    if (cx.process) runEventOf(cx, b, evOnDeleteBehaviour, me);
     me->removeAncestor(b);
     finish(cx, n, nullptr);
 }

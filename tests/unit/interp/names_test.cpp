@@ -164,13 +164,14 @@ TEST_F(NamesTest, EverySpellingIsRegistered) {
 }
 
 TEST_F(NamesTest, PropertyRowsAndClassSynonyms) {
-    const PropertyRow& pc = propertyRow(47);
+    const PropertyRow& pc = propertyRow(prPenColour);
     EXPECT_EQ(pc.code, nameCodes().intern("penColour"));
     EXPECT_EQ(pc.setter, nameCodes().intern("setpenColour"));
-    EXPECT_EQ(propertyRowOf(nameCodes().intern("PENCOLOUR")), 47);
-    EXPECT_EQ(propertyRow(29).code, 0);   // an empty row
-    EXPECT_EQ(propertyRow(185).code, 0);
-    EXPECT_EQ(propertyRow(119).code, nameCodes().intern(firstWord("dict", "button32")));
+    EXPECT_EQ(propertyRowOf(nameCodes().intern("PENCOLOUR")), prPenColour);
+    EXPECT_EQ(rowIndex(prPenColour), 47);
+    EXPECT_EQ(propertyRow(prUnused29).code, 0);   // an empty row
+    EXPECT_EQ(propertyRow(prUnused185).code, 0);
+    EXPECT_EQ(propertyRow(prButton32).code, nameCodes().intern(firstWord("dict", "button32")));
     EXPECT_EQ(classNameCode(nameCodes().intern("no-such-class")), nameCodes().intern("no-such-class"));
     // Codes are handed out in a fixed order: the low range ends before the events begin.
     EXPECT_LT(specialCodes().lowRangeLimit, specialCodes().events.front());
