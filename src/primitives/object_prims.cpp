@@ -373,7 +373,8 @@ void applyPair(ProcessContext& cx, tmultiobject* obj, const Pair& p) {
     case PairKind::Setting:
         break;
     }
-    if (code >= sc.lowRangeLimit && code < sc.eventLimit) obj->setEvent(code, value);
+    // Event codes follow the default action's code: lowRangeLimit is that code, eventLimit the last event's.
+    if (code > sc.lowRangeLimit && code <= sc.eventLimit) obj->setEvent(code, value);
     else if (isName) renameObject(obj, value);
     else if (isDotName) return;
     else if (obj->findVariable(code)) obj->setVariable(code, value);
