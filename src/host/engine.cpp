@@ -11,6 +11,7 @@
 #include "language.h"
 #include "name_codes.h"
 #include "primitives.h"
+#include "reader.h"
 #include "value_methods.h"
 
 namespace qm {
@@ -145,37 +146,17 @@ bool Engine::runInstructions(const std::string& text) {
 }
 
 bool Engine::runInstructionsIn(ProcessContext& cx, const std::string& text) {
-    // The top level is no procedure body: nothing there is a tail call.
-    cx.tailDepth = 1;
-    cx.stopPending = 0;
+    Ref<tLogoList> code;
     try {
-        runText(cx, text);
-        // stop ends the instructions quietly; output has nobody to give its value to.
-        if (cx.stopPending && cx.outputValue) {
-            assign(cx.outputValue, static_cast<tlogoobject*>(nullptr));
-            cx.stopPending = 0;
-            throw eLogoException::withName(erWrongPlace, firstWord("dict", "output"));
-        }
-        cx.stopPending = 0;
-        return true;
+        code = parse(text);
     } catch (eLogoException& e) {
-        cx.stopPending = 0;
-        cx.pendingTail = PendingTail();
         reportError(e);
-    } catch (eOutputException&) {
-        cx.stopPending = 0;
-        ++errorCount;
-        if (otherErrorSink) otherErrorSink("output");
-    } catch (eTerminateException&) {
-        cx.stopPending = 0;
-        // A process that was told to stop ends; otherwise (stopme, throw "toplevel,
-        // stopall) only these instructions end and the next ones run.
-        if (tLogoprocess* p = currentProcess(cx); p && p->stopRequested()) throw;
+        return false;
     } catch (std::exception& e) {
-        ++errorCount;
-        if (otherErrorSink) otherErrorSink(e.what());
+        m_reporter.reportOther(e.what());
+        return false;
     }
-    return false;
+    return runTopLevel(cx, code.get(), &m_reporter);
 }
 
 } // namespace qm

@@ -74,6 +74,8 @@ public:
     virtual void write(const std::string& cp1250Text) = 0;
 };
 
+// A tail call that the body's last instruction asked for: the trampoline makes it once
+// the body has ended, in the same frame.
 struct PendingTail {
     tProcDesc* desc = nullptr;
     tlogoobject* target = nullptr;
@@ -118,9 +120,7 @@ struct ProcessContext {
     bool testSet = false;
     int32_t repCount = 0;
     int32_t evalDepth = 0;
-    int32_t procLevel = 0;
-    int32_t foundLevel = 0;
-    int32_t tailDepth = 0;
+    int32_t procLevel = 0;  // where the running user procedure was found; "usual" searches after it
     PendingTail pendingTail;
     // `output` in a procedure body whose whole input is one call of a user procedure: once
     // that call's inputs are taken, the caller only waits to output its value, and the names

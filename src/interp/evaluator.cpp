@@ -6,7 +6,6 @@
 
 #include "dictionary.h"
 #include "name_codes.h"
-#include "reader.h"
 
 namespace qm {
 
@@ -171,12 +170,11 @@ void dropPendingTail(ProcessContext& cx) {
 }
 
 void reporterCall(ProcessContext& cx, const Call& c, int32_t n) {
-    if (c.d->specialKind) didNotReport(c.d);
-    cx.foundLevel = c.level;
+    if (c.d->specialKind != SpecialProc::None) didNotReport(c.d);
     {
         MeScope scope(cx, c.target);
         try {
-            c.d->callReporter(cx, n);
+            c.d->callReporter(cx, n, c.level);
         } catch (eOutputException&) {
             didNotReport(c.d);
         } catch (eLogoException& e) {
@@ -190,28 +188,28 @@ void reporterCall(ProcessContext& cx, const Call& c, int32_t n) {
     didNotReport(c.d);
 }
 
-// Answers true when a stop travels outwards.
-bool commandCall(ProcessContext& cx, const Call& c, int32_t n, Ip ip) {
-    if (c.d->specialKind == 1) {
+// Answers true when a stop travels outwards. tailPosition: the call ends the body of a
+// procedure called by name, so a user procedure is left to the trampoline.
+bool commandCall(ProcessContext& cx, const Call& c, int32_t n, bool tailPosition) {
+    if (c.d->specialKind == SpecialProc::Output) {
         cx.valueStack.popInto(cx.outputValue);
         cx.stopPending = 1;
         return true;
     }
-    if (c.d->specialKind == 2) {
+    if (c.d->specialKind == SpecialProc::Stop) {
         release(cx.outputValue);
         cx.outputValue = nullptr;
         cx.stopPending = 1;
         return true;
     }
-    if (ip->kind == etEnd && cx.tailDepth == 1 && !c.target && c.d->userProcedure) {
+    if (tailPosition && !c.target && c.d->userProcedure) {
         cx.pendingTail = PendingTail{c.d, nullptr, c.level, n};
         cx.stopPending = 1;
         return true;
     }
-    cx.foundLevel = c.level;
     try {
         MeScope scope(cx, c.target);
-        c.d->callCommand(cx, n);
+        c.d->callCommand(cx, n, c.level);
         if (c.target && cx.pendingTail.desc) runTrampoline(cx);
     } catch (eLogoException& e) {
         e.recordCalledProcedure(c.d->NameText());
@@ -363,8 +361,6 @@ bool computeNumbers(ProcessContext& cx, int8_t op) {
     }
 done:
     cx.valueStack.replaceTopTwo(r);
-    // Where the method would have been found: the type's own table.
-    cx.foundLevel = 0;
     return true;
 }
 
@@ -401,7 +397,8 @@ bool comparison(ProcessContext& cx, Ip& ip) {
     return false;
 }
 
-bool statement(ProcessContext& cx, Ip& ip) {
+// state: where the block that holds the instruction stands (see TailState).
+bool statement(ProcessContext& cx, Ip& ip, TailState state) {
     switch (ip->kind) {
     case etFun:
     case etIfFun:
@@ -412,7 +409,7 @@ bool statement(ProcessContext& cx, Ip& ip) {
         resolve(cx, ip, c);
         // Only in a procedure body (not in a list it runs, which catch may guard): there output
         // ends the procedure, whatever its input does.
-        const bool outputHere = c.d->specialKind == 1 && cx.tailDepth == 1;
+        const bool outputHere = state == TailState::Body && c.d->specialKind == SpecialProc::Output;
         if (outputHere) cx.outputOperand = ip + 1;
         int32_t n;
         try {
@@ -423,11 +420,11 @@ bool statement(ProcessContext& cx, Ip& ip) {
         }
         if (outputHere) cx.outputOperand = nullptr;
         if (n < 0) return true;
-        return commandCall(cx, c, n, ip);
+        return commandCall(cx, c, n, state == TailState::Body && ip->kind == etEnd);
     }
     case etLpar: {
         ++ip;
-        bool stop = statement(cx, ip);
+        bool stop = statement(cx, ip, state);
         if (stop) return true;
         if (ip->kind != etRpar) throw eLogoException(erMissingRpar);
         ++ip;
@@ -485,9 +482,8 @@ void runTrampoline(ProcessContext& cx) {
             PendingTail t = cx.pendingTail;
             cx.pendingTail = PendingTail();
             cx.stopPending = 0;
-            cx.foundLevel = t.level;
             try {
-                t.desc->callTail(cx, t.n);
+                t.desc->callTail(cx, t.n, t.level);
             } catch (eLogoException& e) {
                 e.recordCalledProcedure(t.desc->NameText());
                 throw;
@@ -503,15 +499,14 @@ void runTrampoline(ProcessContext& cx) {
     cx.testResult = cx.savedTest;
 }
 
-void runBlock(ProcessContext& cx, ElementBlock* block) {
+void runBlock(ProcessContext& cx, ElementBlock* block, TailState state) {
     enterRun(cx);
     DepthGuard depth(cx.evalDepth);
-    DepthGuard tail(cx.tailDepth);
     BlockRun guard(block);
     Ip ip = block->elements.data();
     try {
         while (ip->kind != etEnd)
-            if (statement(cx, ip)) break;
+            if (statement(cx, ip, state)) break;
     } catch (eLogoException& e) {
         e.addPosition(static_cast<int32_t>(ip - block->elements.data()) + 1);
         throw;
@@ -537,41 +532,15 @@ tlogoobject* evaluateBlock(ProcessContext& cx, ElementBlock* block) {
     return cx.valueStack.popUnheld();
 }
 
-void runList(ProcessContext& cx, tlogoobject* code) {
-    Ref<tlogoobject> keep = code;
-    runBlock(cx, code->Compile(kCompileInstructions));
-}
-
 tlogoobject* evaluateList(ProcessContext& cx, tlogoobject* code) {
     Ref<tlogoobject> keep = code;
     return evaluateBlock(cx, code->Compile(kCompileInstructions));
 }
 
-void runText(ProcessContext& cx, std::string_view text) {
-    int32_t height = cx.valueStack.count();
-    try {
-        Ref<tLogoList> code = parse(text);
-        runBlock(cx, code->Compile(kCompileInstructions));
-    } catch (...) {
-        cx.valueStack.truncate(height);
-        throw;
-    }
-    cx.valueStack.truncate(height);
-}
-
 void callAsCommand(ProcessContext& cx, tProcDesc* d, tlogoobject* target, int32_t level, int32_t n) {
     Call c{d, target, level, nullptr};
-    static Element end{etEnd, false, 0, nullptr};
     // Called from a primitive, never a tail position.
-    int32_t saved = cx.tailDepth;
-    cx.tailDepth = 2;
-    try {
-        commandCall(cx, c, n, &end);
-    } catch (...) {
-        cx.tailDepth = saved;
-        throw;
-    }
-    cx.tailDepth = saved;
+    commandCall(cx, c, n, false);
 }
 
 void callAsReporter(ProcessContext& cx, tProcDesc* d, tlogoobject* target, int32_t level, int32_t n) {

@@ -145,37 +145,23 @@ void tLogoProcDescV::bindInputs(ProcessContext& cx, int32_t n, bool rebind) {
     else cx.localScope->openFrame(cx, inputNames.data(), 1);
 }
 
-void tLogoProcDesc::callTemplateCommand(ProcessContext& cx, int32_t n) {
-    templateCall = 1;
-    Execute(cx, n);
-}
-
-void tLogoProcDesc::callTemplateReporter(ProcessContext& cx, int32_t n) {
-    templateCall = 1;
-    Execute(cx, n);
-}
-
-// One activation. A tail continuation (tail) rebinds into the frame that its chain
+// One activation. A tail continuation (kind Tail) rebinds into the frame that its chain
 // keeps open and never closes it: the trampoline does that when the chain is over.
-void tLogoProcDesc::call(ProcessContext& cx, int32_t n, bool tail) {
-    const uint8_t startDepth = templateCall;
-    templateCall = 0;
+void tLogoProcDesc::call(ProcessContext& cx, int32_t n, int32_t level, CallKind kind) {
+    const bool tail = kind == CallKind::Tail;
     bindInputs(cx, n, tail);
 
     const bool savedTest = cx.testResult;
     const bool savedTestSet = cx.testSet;
     const int32_t savedLevel = cx.procLevel;
-    const int32_t savedTailDepth = cx.tailDepth;
     // A chain that runs inside this continuation keeps its own test to restore in the
     // one field; the test of the chain this continuation belongs to must survive it.
     const bool chainSavedTest = cx.savedTest;
-    cx.procLevel = cx.foundLevel;
-    cx.tailDepth = startDepth;
+    cx.procLevel = level;
     bool keepFrame = tail;
     const int32_t height = cx.valueStack.count();
     auto restore = [&] {
         cx.procLevel = savedLevel;
-        cx.tailDepth = savedTailDepth;
         if (tail) cx.savedTest = chainSavedTest;
         if (!keepFrame) {
             cx.localScope->closeFrame();
@@ -186,7 +172,8 @@ void tLogoProcDesc::call(ProcessContext& cx, int32_t n, bool tail) {
     try {
         ActiveCall active(this);
         try {
-            runBlock(cx, body->Compile(kCompileBody));
+            runBlock(cx, body->Compile(kCompileBody),
+                     kind == CallKind::Template ? TailState::TemplateBody : TailState::Body);
         } catch (eOutputException&) {
             // output or stop reached through a descriptor: the value travels in outputValue.
             cx.stopPending = 1;

@@ -22,12 +22,18 @@ public:
     tlogoobject* body = nullptr;     // held
     std::vector<int32_t> inputNames;
     int32_t inputCount = 0;
-    uint8_t templateCall = 0;        // set for one call through entry 3 or 4
 
-    void Execute(ProcessContext& cx, int32_t n) override { call(cx, n, false); }
-    void callTail(ProcessContext& cx, int32_t n) override { call(cx, n, true); }
-    void callTemplateCommand(ProcessContext& cx, int32_t n) override;
-    void callTemplateReporter(ProcessContext& cx, int32_t n) override;
+    // Called without a lookup: as if found in the current object's own table.
+    void Execute(ProcessContext& cx, int32_t n) override { call(cx, n, 0, CallKind::Plain); }
+    void callCommand(ProcessContext& cx, int32_t n, int32_t level) override { call(cx, n, level, CallKind::Plain); }
+    void callReporter(ProcessContext& cx, int32_t n, int32_t level) override { call(cx, n, level, CallKind::Plain); }
+    void callTail(ProcessContext& cx, int32_t n, int32_t level) override { call(cx, n, level, CallKind::Tail); }
+    void callTemplateCommand(ProcessContext& cx, int32_t n, int32_t level) override {
+        call(cx, n, level, CallKind::Template);
+    }
+    void callTemplateReporter(ProcessContext& cx, int32_t n, int32_t level) override {
+        call(cx, n, level, CallKind::Template);
+    }
 
     std::string DefinitionText() override;
     tlogoobject* DefinitionList() override;
@@ -44,7 +50,14 @@ protected:
     virtual void bindInputs(ProcessContext& cx, int32_t n, bool rebind) = 0;
 
 private:
-    void call(ProcessContext& cx, int32_t n, bool tail);
+    // How one activation was reached; it travels with the call, never on the descriptor,
+    // which every process shares.
+    enum class CallKind : uint8_t {
+        Plain,     // by name: a new frame, the body may end in a tail call
+        Tail,      // from the trampoline: rebinds the frame its chain keeps open
+        Template,  // from apply, map, filter or generate: a new frame, no tail call
+    };
+    void call(ProcessContext& cx, int32_t n, int32_t level, CallKind kind);
 };
 
 // Fixed inputs: exactly as many as it has names.

@@ -207,7 +207,6 @@ static tProcDesc* findMethodOf(ProcessContext& cx, tlogoobject* target, int32_t 
         err.name = nameCodes().textOf(code);
         throw err;
     }
-    cx.foundLevel = 0;
     return static_cast<tProcDesc*>(e);
 }
 

@@ -122,6 +122,19 @@ protected:
 };
 
 // ---- procedures ----
+
+// The two procedures the evaluator handles itself when they stand as instructions.
+enum class SpecialProc : uint8_t {
+    None,    // every other procedure: called through its entries
+    Output,  // output: its input becomes the procedure's value and the procedure ends
+    Stop,    // stop: the procedure ends without a value
+};
+
+// A call reaches a descriptor through one of its entries, with its inputs on the value
+// stack and the level of the lookup chain at which the caller found it (0: the table of
+// the current object itself, or a table searched without chain). A user procedure
+// starts its own "usual" searches after that level; other descriptors ignore it. The
+// level travels with the call because descriptors are shared by every process.
 class tProcDesc : public tTabDesc {
 public:
     tProcDesc(int32_t code, int32_t defpar, bool varpar, ElementTypes funtype)
@@ -130,7 +143,7 @@ public:
     int32_t defpar;
     bool varpar;
     ElementTypes funtype;
-    uint8_t specialKind = 0;  // 1 output, 2 stop
+    SpecialProc specialKind = SpecialProc::None;
     // Which operator of the number types this descriptor sends to its first input
     // (the evaluator computes numbers itself for it); -1 until the evaluator has asked.
     int8_t numberOperator = -1;
@@ -139,11 +152,13 @@ public:
 
     // Pops n inputs, does the work, pushes exactly one item (a value or nil).
     virtual void Execute(ProcessContext& cx, int32_t n) = 0;
-    virtual void callCommand(ProcessContext& cx, int32_t n) { Execute(cx, n); }   // entry 0
-    virtual void callReporter(ProcessContext& cx, int32_t n) { Execute(cx, n); }  // entry 1
-    virtual void callTail(ProcessContext& cx, int32_t n) { Execute(cx, n); }      // entry 2
-    virtual void callTemplateCommand(ProcessContext& cx, int32_t n) { Execute(cx, n); }   // entry 3
-    virtual void callTemplateReporter(ProcessContext& cx, int32_t n) { Execute(cx, n); }  // entry 4
+    virtual void callCommand(ProcessContext& cx, int32_t n, int32_t level) { Execute(cx, n); }   // entry 0
+    virtual void callReporter(ProcessContext& cx, int32_t n, int32_t level) { Execute(cx, n); }  // entry 1
+    virtual void callTail(ProcessContext& cx, int32_t n, int32_t level) { Execute(cx, n); }      // entry 2
+    // Entries 3 and 4: called by apply, map, filter and generate, which take the value
+    // (or nothing) back at once, so a user procedure's body makes no tail call there.
+    virtual void callTemplateCommand(ProcessContext& cx, int32_t n, int32_t level) { Execute(cx, n); }
+    virtual void callTemplateReporter(ProcessContext& cx, int32_t n, int32_t level) { Execute(cx, n); }
     // Entries 5 and 6: an operation sent to a value's type.
     virtual void sendCommand(ProcessContext& cx, int32_t n, tlogoobject* target);
     virtual void sendReporter(ProcessContext& cx, int32_t n, tlogoobject* target);
@@ -166,12 +181,12 @@ public:
 // the output signal.
 class tOutput : public tProcDesc {
 public:
-    explicit tOutput(int32_t code) : tProcDesc(code, 1, false, etIfFun) { specialKind = 1; }
+    explicit tOutput(int32_t code) : tProcDesc(code, 1, false, etIfFun) { specialKind = SpecialProc::Output; }
     void Execute(ProcessContext& cx, int32_t n) override;
 };
 class tStop : public tProcDesc {
 public:
-    explicit tStop(int32_t code) : tProcDesc(code, 0, false, etIfFun) { specialKind = 2; }
+    explicit tStop(int32_t code) : tProcDesc(code, 0, false, etIfFun) { specialKind = SpecialProc::Stop; }
     void Execute(ProcessContext& cx, int32_t n) override;
 };
 

@@ -487,16 +487,13 @@ void ObjectTextReading::runOne(const LoadedInstruction& in) {
         ProcessContext& cx;
         tlogoobject* me;
         tLogoTab* askTable;
-        int32_t tailDepth;
-        explicit TopLevel(ProcessContext& c) : cx(c), me(c.me), askTable(c.askTable), tailDepth(c.tailDepth) {
+        explicit TopLevel(ProcessContext& c) : cx(c), me(c.me), askTable(c.askTable) {
             cx.me = mainObjectRecord();
             cx.askTable = nullptr;
-            cx.tailDepth = 1;
         }
         ~TopLevel() {
             cx.me = me;
             cx.askTable = askTable;
-            cx.tailDepth = tailDepth;
         }
     } top(m_cx);
 
@@ -517,23 +514,7 @@ void ObjectTextReading::runOne(const LoadedInstruction& in) {
     ReadOptions opts;
     opts.loadingFile = true;
     Ref<tLogoList> code = parse(in.text, opts);
-    const int32_t height = m_cx.valueStack.count();
-    m_cx.stopPending = 0;
-    try {
-        runList(m_cx, code.get());
-    } catch (...) {
-        m_cx.valueStack.truncate(height);
-        throw;
-    }
-    m_cx.valueStack.truncate(height);
-    if (m_cx.stopPending && m_cx.outputValue) {
-        // output has nobody to give its value to at the top of a loaded text.
-        release(m_cx.outputValue);
-        m_cx.outputValue = nullptr;
-        m_cx.stopPending = 0;
-        throw eLogoException::withName(erWrongPlace, dictWord("output"));
-    }
-    m_cx.stopPending = 0;
+    runTopLevel(m_cx, code.get());  // errors go to whoever loads the text
 }
 
 void ObjectTextReading::finish() {

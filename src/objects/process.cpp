@@ -91,24 +91,63 @@ void tLogoprocess::sleepFor(std::chrono::milliseconds time) {
     if (stopRequested()) throw eTerminateException();
 }
 
+namespace {
+
+void runTopLevelList(ProcessContext& cx, tlogoobject* code) {
+    cx.stopPending = 0;
+    const int32_t height = cx.valueStack.count();
+    try {
+        runList(cx, code, TailState::TopLevel);
+    } catch (...) {
+        cx.valueStack.truncate(height);
+        throw;
+    }
+    cx.valueStack.truncate(height);
+    if (cx.stopPending && cx.outputValue) {
+        release(cx.outputValue);
+        cx.outputValue = nullptr;
+        cx.stopPending = 0;
+        throw eLogoException::withName(erWrongPlace, firstWord("dict", "output"));
+    }
+    cx.stopPending = 0;
+}
+
+} // namespace
+
+bool runTopLevel(ProcessContext& cx, tlogoobject* code, ProcessReporter* reporter) {
+    if (!reporter) {
+        runTopLevelList(cx, code);
+        return true;
+    }
+    try {
+        runTopLevelList(cx, code);
+        return true;
+    } catch (eLogoException& e) {
+        cx.stopPending = 0;
+        cx.pendingTail = PendingTail();
+        reporter->reportError(e);
+    } catch (eOutputException&) {
+        // output or stop reached through a descriptor, outside any procedure.
+        cx.stopPending = 0;
+        reporter->reportOther("output");
+    } catch (eTerminateException&) {
+        cx.stopPending = 0;
+        // stopme, throw "toplevel and stopall end only these instructions; a process that
+        // was told to stop ends.
+        if (tLogoprocess* p = currentProcess(cx); p && p->stopRequested()) throw;
+    } catch (std::exception& e) {
+        reporter->reportOther(e.what());
+    }
+    return false;
+}
+
 void tLogoprocess::runBody(ProcessContext& cx) {
     if (setup.body) {
         setup.body(cx);
         return;
     }
     tlogoobject* list = setup.instructions.get();
-    auto once = [&] {
-        cx.stopPending = 0;
-        runList(cx, list);
-        if (cx.stopPending && cx.outputValue) {
-            // output has nobody to give its value to at the top of a process.
-            release(cx.outputValue);
-            cx.outputValue = nullptr;
-            cx.stopPending = 0;
-            throw eLogoException::withName(erWrongPlace, firstWord("dict", "output"));
-        }
-        cx.stopPending = 0;
-    };
+    auto once = [&] { runTopLevel(cx, list); };
     switch (kind) {
     case pkForever:
         for (;;) once();
@@ -149,8 +188,6 @@ void tLogoprocess::threadMain() {
         context.output = reporter ? reporter->output() : nullptr;
         context.yieldPoint = processYieldPoint;
         context.process = this;
-        // The top of a process is no procedure body: nothing there is a tail call.
-        context.tailDepth = 1;
         cx = &context;
         try {
             if (!stopRequested()) runBody(context);

@@ -190,4 +190,14 @@ void processWait(ProcessContext& cx, std::chrono::milliseconds time);
 // global lock.
 void processShutdown();
 
+// Runs instructions at the top level, as a process, a line of a loaded object text and
+// the engine's instructions all do: the list is held while it runs, the value stack
+// comes back to its height, stop ends the instructions quietly, and output, which has
+// nobody to give its value to there, is an error. With no reporter, an error goes to
+// the caller (a process's own ending, the loader of an object text). With one, it is
+// reported there and the answer is false, so the caller can go on with the next
+// instructions; a termination then ends only these instructions, unless the process
+// they run in was asked to stop.
+bool runTopLevel(ProcessContext& cx, tlogoobject* code, ProcessReporter* reporter = nullptr);
+
 } // namespace qm

@@ -1,4 +1,4 @@
-// Shared pieces of the control primitives: flag descriptors, name checks, running
+// Shared pieces of the control primitives: flag descriptors, name checks, evaluating
 // lists and the waiting hook.
 #include "control_support.h"
 
@@ -39,10 +39,6 @@ tLogoTab& ownProcedureTable(ProcessContext& cx) {
     if (auto* obj = dynamic_cast<tmultiobject*>(cx.me)) return obj->procedures;
     if (auto* main = dynamic_cast<tMainLogoObject*>(globals().mainObject)) return main->procedures;
     throw eLogoException(erNoObject);
-}
-
-void runInstructionList(ProcessContext& cx, tlogoobject* code) {
-    runBlock(cx, code->Compile(kCompileInstructions));
 }
 
 tlogoobject* evaluateInstructionList(ProcessContext& cx, tlogoobject* code) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "context.h"
+#include "evaluator.h"
 #include "main_object.h"
 #include "tables.h"
 
@@ -23,8 +24,8 @@ public:
         : tProcDesc(code, defpar, varpar, ft), handler(h) {}
     FlagHandler handler;
     void Execute(ProcessContext& cx, int32_t n) override { handler(cx, n, false); }
-    void callReporter(ProcessContext& cx, int32_t n) override { handler(cx, n, true); }
-    void callTemplateReporter(ProcessContext& cx, int32_t n) override { handler(cx, n, true); }
+    void callReporter(ProcessContext& cx, int32_t n, int32_t level) override { handler(cx, n, true); }
+    void callTemplateReporter(ProcessContext& cx, int32_t n, int32_t level) override { handler(cx, n, true); }
 };
 
 struct FlagRow {
@@ -46,9 +47,9 @@ int32_t variableNameCode(tlogoobject* name);
 // The table that holds the procedures of the current object itself.
 tLogoTab& ownProcedureTable(ProcessContext& cx);
 
-// Runs a list or word as instructions, or evaluates it (the value comes back unheld;
-// nil when a stop ended it).
-void runInstructionList(ProcessContext& cx, tlogoobject* code);
+// Runs a list or word as instructions, holding it while it runs (runList), or evaluates
+// it (the value comes back unheld; nil when a stop ended it).
+inline void runInstructionList(ProcessContext& cx, tlogoobject* code) { runList(cx, code); }
 tlogoobject* evaluateInstructionList(ProcessContext& cx, tlogoobject* code);
 
 // The value written at valueCell of a name/value list: ":name" is the variable's value,

@@ -67,8 +67,8 @@ class tAskDispatchDesc : public tProcDesc {
 public:
     using tProcDesc::tProcDesc;
     void Execute(ProcessContext& cx, int32_t n) override { send(cx, n, false); }
-    void callReporter(ProcessContext& cx, int32_t n) override { send(cx, n, true); }
-    void callTemplateReporter(ProcessContext& cx, int32_t n) override { send(cx, n, true); }
+    void callReporter(ProcessContext& cx, int32_t n, int32_t level) override { send(cx, n, true); }
+    void callTemplateReporter(ProcessContext& cx, int32_t n, int32_t level) override { send(cx, n, true); }
 
 private:
     void send(ProcessContext& cx, int32_t n, bool wantValue) {

@@ -93,10 +93,9 @@ public:
 
     // Calls with k inputs already pushed; one item is left on the stack.
     void call(ProcessContext& cx, int32_t k, bool wantValue) const {
-        cx.foundLevel = level;
         try {
-            if (wantValue) d->callTemplateReporter(cx, k);
-            else d->callTemplateCommand(cx, k);
+            if (wantValue) d->callTemplateReporter(cx, k, level);
+            else d->callTemplateCommand(cx, k, level);
         } catch (eLogoException& e) {
             e.recordCalledProcedure(d->NameText());
             throw;

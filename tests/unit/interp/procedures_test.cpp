@@ -113,5 +113,49 @@ TEST_F(DefinitionTextTest, HeaderForms) {
     EXPECT_THROW(defineFromText(t, "print 1"), eLogoException);
 }
 
+// A procedure runs its "usual" search after the level of the lookup chain at which its
+// caller found it, however the call reaches it: by name, as a reporter, through apply or
+// map, or as the tail call that ends another procedure. rex's class (dog) defines each
+// procedure once more than its ancestor (animal) and hands on with usual; were the level
+// lost on the way, usual would find the class's own definition again.
+struct UsualCase {
+    const char* name;
+    const char* instructions;
+    const char* said;  // the value of said afterwards
+};
+
+const UsualCase kUsualCases[] = {
+    {"ByName", "ask \"rex [describe]", "xdoganimal"},
+    {"AsReporter", "ask \"rex [make \"said sayit]", "doganimal"},
+    {"ThroughApply", "ask \"rex [apply \"describe []]", "xdoganimal"},
+    {"ThroughApplyAsReporter", "ask \"rex [make \"said apply \"sayit []]", "doganimal"},
+    {"ThroughMap", "ask \"rex [make \"said first map \"sayone [1]]", "doganimal1"},
+    {"AsTailCall", "ask \"rex [relay]", "xdoganimal"},
+};
+
+class UsualLevel : public testing::EngineFixture, public ::testing::WithParamInterface<UsualCase> {};
+
+TEST_P(UsualLevel, TravelsWithTheCall) {
+    ASSERT_EQ(runScript(engine,
+                        "newclass [] \"animal []\r"
+                        "newclass \"animal \"dog []\r"
+                        "new \"dog [name rex]\r"
+                        "ask \"animal [define \"describe [[] [make \"said word :said \"animal]]]\r"
+                        "ask \"dog [define \"describe [[] [make \"said word :said \"dog usual'describe]]]\r"
+                        "ask \"animal [define \"sayit [[] [output \"animal]]]\r"
+                        "ask \"dog [define \"sayit [[] [output word \"dog usual'sayit]]]\r"
+                        "ask \"animal [define \"sayone [[n] [output word \"animal :n]]]\r"
+                        "ask \"dog [define \"sayone [[n] [output word \"dog usual'sayone :n]]]\r"
+                        "to relay\rdescribe\rend\r"
+                        "make \"said \"x\r"),
+              0);
+    ASSERT_EQ(runScript(engine, GetParam().instructions), 0);
+    tlogoobject* said = engine.mainObject().variables.Get(nameCodes().intern("said"));
+    EXPECT_EQ(said->GetText(), GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, UsualLevel, ::testing::ValuesIn(kUsualCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace qm

@@ -5,13 +5,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine.h"
 #include "global_lock.h"
 #include "name_codes.h"
 #include "process.h"
 #include "process_fixture.h"
+#include "script.h"
 
 namespace qm {
 namespace {
@@ -133,6 +136,96 @@ TEST_F(Processes, MainRunsTheTextAndTheEngineWaitsForItsProcesses) {
     LockedScope locked;
     EXPECT_EQ(engine.mainObject().variables.Get(nameCodes().intern("n"))->ToInt(), 50);
 }
+
+// Two processes call the same procedures through map, apply and filter at once, handing
+// the global lock to each other at every block they run. How a procedure was reached
+// (where it was found, whether a template called it) belongs to each call, not to the
+// descriptor both share, so each process gets every answer right. note is called through
+// apply as a command: its last line would be a tail call were note called by name, and
+// a template's caller runs no trampoline, so the bump must happen inside the call.
+TEST_F(Processes, TwoProcessesCallTheSameProceduresThroughTemplates) {
+    const char* const program =
+        "to twice :x\routput :x * 2\rend\r"
+        "to bump :who\rmake :who (thing :who) + 1\rend\r"
+        "to note :who\rbump :who\rend\r"
+        "to even? :x\routput equal? :x (2 * int :x / 2)\rend\r"
+        "to work :who\r"
+        "make :who 0\r"
+        "repeat 100 [if equal? map \"twice [1 2 3] [2 4 6] [bump :who] "
+        "if equal? apply \"twice [21] 42 [bump :who] "
+        "if equal? filter \"even? [1 2 3 4] [2 4] [bump :who] "
+        "apply \"note (list :who)]\r"
+        "end\r"
+        "launch [work \"a]\r"
+        "launch [work \"b]\r";
+    std::vector<std::string> errors;
+    engine.errorSink = [&](const eLogoException& e) { errors.push_back(std::to_string(e.code)); };
+    engine.otherErrorSink = [&](const std::string& what) { errors.push_back(what); };
+    runScript(engine, program);
+    engine.waitForProcesses(nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    LockedScope locked;
+    for (const char* who : {"a", "b"})
+        EXPECT_EQ(engine.mainObject().variables.Get(nameCodes().intern(who))->ToInt(), 400) << who;
+}
+
+// Instructions at the top level end the same way whether the engine runs them or a
+// launched process does: stop ends them quietly, output (written as an instruction or
+// left pending by a list a primitive runs) is out of place, output reached through
+// apply is reported as such, and an error ends them where it happens.
+struct TopLevelCase {
+    const char* name;
+    const char* instructions;
+    const char* report;  // what was reported: "" nothing, "34" an error code, or a text
+    int x;               // the value of x afterwards (it is 0 before)
+};
+
+const TopLevelCase kTopLevelCases[] = {
+    {"StopEndsQuietly", "make \"x 1 stop make \"x 2", "", 1},
+    {"OutputIsOutOfPlace", "make \"x 1 output 5 make \"x 2", "34", 1},
+    {"OutputFromAListIsOutOfPlace", "run [make \"x 3 output 5] make \"x 2", "34", 3},
+    {"StopFromAListEndsQuietly", "repeat 3 [make \"x repcount if repcount = 2 [stop]] make \"x 9", "", 2},
+    {"OutputThroughApply", "make \"x 4 apply \"output [5] make \"x 2", "output", 4},
+    {"AnErrorEndsTheInstructions", "make \"x 5 make \"y 1 / 0 make \"x 2", "error", 5},
+    {"ACaughtErrorDoesNot", "catch \"error [make \"y 1 / 0] make \"x 6", "", 6},
+};
+
+class TopLevelRuns : public testing::EngineFixture, public ::testing::WithParamInterface<TopLevelCase> {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        engine.errorSink = [this](const eLogoException& e) {
+            reports.push_back(e.code == erWrongPlace ? std::to_string(e.code) : std::string("error"));
+        };
+        engine.otherErrorSink = [this](const std::string& what) { reports.push_back(what); };
+    }
+    void TearDown() override { processShutdown(); }
+
+    // Runs text on "@main" and waits for what it launched; x afterwards.
+    int run(const std::string& text) {
+        engine.runInMain([&](ProcessContext& cx) { engine.runInstructionsIn(cx, "make \"x 0"); }, true);
+        reports.clear();
+        engine.runInMain([&](ProcessContext& cx) { engine.runInstructionsIn(cx, text); }, true);
+        engine.waitForProcesses(nullptr);
+        LockedScope locked;
+        return engine.mainObject().variables.Get(nameCodes().intern("x"))->ToInt();
+    }
+    std::string reported() const { return reports.empty() ? std::string() : reports.front(); }
+    std::vector<std::string> reports;
+};
+
+TEST_P(TopLevelRuns, InTheEngineAndInAProcess) {
+    const TopLevelCase& c = GetParam();
+    EXPECT_EQ(run(c.instructions), c.x);
+    EXPECT_EQ(reported(), c.report);
+    EXPECT_LE(reports.size(), 1u);
+    EXPECT_EQ(run(std::string("launch [") + c.instructions + "]"), c.x);
+    EXPECT_EQ(reported(), c.report);
+    EXPECT_LE(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TopLevelRuns, ::testing::ValuesIn(kTopLevelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qm
