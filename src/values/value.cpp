@@ -457,35 +457,29 @@ tlogoobject* tLogoList::Clone() {
     return b.finish();
 }
 
-std::string tLogoList::PrintText(bool brackets) {
+namespace {
+
+// A list's elements in one of their text forms, separated by blanks, nested lists in brackets.
+std::string listText(tLogoList* list, bool brackets, std::string (tlogoobject::*form)(bool)) {
     std::string s;
     if (brackets) s.push_back('[');
-    if (element) {
+    if (list->element) {
         bool first = true;
-        for (tLogoList* c = this; c; c = c->rest) {
+        for (tLogoList* c = list; c; c = c->rest) {
             if (!first) s.push_back(' ');
             first = false;
-            s += c->element->PrintText(true);
+            s += (c->element->*form)(true);
         }
     }
     if (brackets) s.push_back(']');
     return s;
 }
 
-std::string tLogoList::ShowText(bool brackets) {
-    std::string s;
-    if (brackets) s.push_back('[');
-    if (element) {
-        bool first = true;
-        for (tLogoList* c = this; c; c = c->rest) {
-            if (!first) s.push_back(' ');
-            first = false;
-            s += c->element->ShowText(true);
-        }
-    }
-    if (brackets) s.push_back(']');
-    return s;
-}
+} // namespace
+
+std::string tLogoList::PrintText(bool brackets) { return listText(this, brackets, &tlogoobject::PrintText); }
+
+std::string tLogoList::ShowText(bool brackets) { return listText(this, brackets, &tlogoobject::ShowText); }
 
 ElementBlock* tLogoList::Compile(int kind) {
     if (codeCache && codeCacheKind == kind) return codeCache;  // compiled once, run many times
