@@ -44,6 +44,10 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerObjectPrimitives(*m_main);
     registerProcessPrimitives(*m_main);
     registerEventPrimitives(*m_main);
+    registerStreamPrimitives(*m_main);
+    registerTimePrimitives(*m_main);
+    registerWorkspacePrimitives(*m_main);
+    registerHostPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
     if (registerMore) registerMore(*m_main);
     initObjectNames();
