@@ -185,7 +185,8 @@ void primErase(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
-// Sets or clears a flag of the item named as po names it.
+// Sets or clears a flag of the item named as po names it (a procedure the object only sees
+// too, as a plain file's procedures are seen from the page its instructions run on).
 void flagOne(ProcessContext& cx, tlogoobject* v, uint8_t flag, bool on) {
     const ItemName item = itemName(v);
     const int32_t code = codeOf(item.name);
@@ -197,11 +198,12 @@ void flagOne(ProcessContext& cx, tlogoobject* v, uint8_t flag, bool on) {
         propertyTable().setFlag(item.name, flag, on);
         return;
     case ItemName::Event: e = currentObject(cx)->events.FindEntry(code); break;
-    case ItemName::Procedure: e = ownUserProcedure(cx, code); break;
+    case ItemName::Procedure: e = visibleUserProcedure(cx, code); break;
     case ItemName::Common: e = ownVariable(cx, code); break;
     case ItemName::Plain:
         e = ownUserProcedure(cx, code);
         if (!e) e = ownVariable(cx, code);
+        if (!e) e = visibleUserProcedure(cx, code);
         break;
     }
     if (!e) throw eLogoException(erDoNotKnowHowTo, v);
