@@ -2,6 +2,7 @@
 // the file sandbox, dictionary queries, diagnostics, and the primitives that keep a fixed
 // answer so that projects written for richer hosts still load and run.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 
@@ -144,15 +145,16 @@ void primShowTime(ProcessContext& cx, int32_t n) {
 
 // ---- diagnostics ----
 
-int64_t g_repaints = 0;
+// Counted by whichever thread paints the main drawing surface.
+std::atomic<int64_t> g_repaints{0};
 
 void primClpaint(ProcessContext& cx, int32_t n) {
-    g_repaints = 0;
+    g_repaints.store(0);
     finish(cx, n, nullptr);
 }
 void primPaintcnt(ProcessContext& cx, int32_t n) {
     ListBuilder b;
-    b.append(makeInt(static_cast<int32_t>(std::min<int64_t>(g_repaints, INT32_MAX))));
+    b.append(makeInt(static_cast<int32_t>(std::min<int64_t>(g_repaints.load(), INT32_MAX))));
     b.append(makeInt(0));
     Ref<tLogoList> l = b.finish();
     finish(cx, n, l.get());
@@ -263,7 +265,7 @@ const PrimitiveRow kHostPrimitives[] = {
 
 } // namespace
 
-void noteScreenRepaint() { ++g_repaints; }
+void noteScreenRepaint() { g_repaints.fetch_add(1, std::memory_order_relaxed); }
 
 void registerHostPrimitives(tMainLogoObject& main) {
     addPrimitives(main.procedures, kPresentationPrimitives);
