@@ -52,6 +52,7 @@ public:
     ~tlogopane() override;
     void OnCreate(ProcessContext& cx) override;
     void OnErased() override;
+    std::string hint;  // shown beside the pane when the pointer rests on it
 };
 
 // The turtle of the current object; erInitTurtle (78) when it has none.

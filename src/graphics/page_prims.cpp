@@ -129,6 +129,8 @@ void setPanePos(tmultiobject* self, tlogoobject* v) {
 }
 tlogoobject* getPaneShown(tmultiobject* self) { return makeBool(pane(self).surface->visible()); }
 void setPaneShown(tmultiobject* self, tlogoobject* v) { pane(self).surface->setVisible(v->ToBool()); }
+tlogoobject* getPaneHint(tmultiobject* self) { return makeRawWord(pane(self).hint); }
+void setPaneHint(tmultiobject* self, tlogoobject* v) { pane(self).hint = v->PrintText(false); }
 
 const PropertyDef kScreenProperties[] = {
     {prBgColour, getBgColour, setBgColour},
@@ -145,6 +147,7 @@ const PropertyDef kPaneProperties[] = {
     {prAPos, getPaneAPos, setPaneAPos},
     {prPos, getPanePos, setPanePos},
     {prShown, getPaneShown, setPaneShown},
+    {prHint, getPaneHint, setPaneHint},
 };
 
 // ---- commands ----

@@ -388,6 +388,11 @@ void primLeft(ProcessContext& cx, int32_t n) { turnBy(cx, n, &Turtle::left, "any
 void primRight(ProcessContext& cx, int32_t n) { turnBy(cx, n, &Turtle::right, "anyright"); }
 
 void primHome(ProcessContext& cx, int32_t n) {
+    // The main object has no home to go to: there it does nothing.
+    if (currentObject(cx) == mainObjectRecord()) {
+        finish(cx, n, nullptr);
+        return;
+    }
     const MoveResult r = turtleOf(cx).home();
     finish(cx, n, nullptr);
     afterMove(me(cx), r);

@@ -9,6 +9,7 @@
 #include "graphic_objects.h"
 #include "graphics/image/png.h"
 #include "language.h"
+#include "main_table.h"
 #include "name_codes.h"
 #include "primitives.h"
 #include "reader.h"
@@ -45,7 +46,12 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerObjectPrimitives(*m_main);
     registerProcessPrimitives(*m_main);
     registerEventPrimitives(*m_main);
+    registerStreamPrimitives(*m_main);
+    registerTimePrimitives(*m_main);
+    registerWorkspacePrimitives(*m_main);
+    registerHostPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
+    orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);
     initObjectNames();
     // Every name the dictionary and the primitives brought has a code by now; the

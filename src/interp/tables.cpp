@@ -65,6 +65,15 @@ void tLogoTab::unlink(tTabDesc* e) {
     e->chainNext = e->chainPrev = nullptr;
 }
 
+void tLogoTab::moveToFront(tTabDesc* entry) {
+    if (entry->table != this || entry == m_head) return;
+    unlink(entry);
+    entry->chainNext = m_head;
+    if (m_head) m_head->chainPrev = entry;
+    else m_tail = entry;
+    m_head = entry;
+}
+
 void tLogoTab::add(tTabDesc* entry) {
     int32_t c = entry->nameCode;
     // The table owns what it is given, also when it refuses it.

@@ -72,6 +72,8 @@ public:
     void remove(int32_t code);
     bool removeIfPresent(int32_t code);
     void EraseAll(int32_t exceptCode = 0);
+    // Puts an entry of this table first in the chain, the order in which listings walk it.
+    void moveToFront(tTabDesc* entry);
     tTabDesc* chainHead() const { return m_head; }
     int32_t low() const { return m_low; }
     int32_t high() const { return m_high; }

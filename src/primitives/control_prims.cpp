@@ -325,7 +325,7 @@ void primMem(ProcessContext& cx, int32_t n) {
     s += line("active wordboxes =  ", m.liveWords);
     s += line("stack=           ", cx.valueStack.count() - n);
     s += line("used bitmaps=    ", 0);
-    if (cx.output) cx.output->write(s);
+    writeText(cx, s);
     finish(cx, n, nullptr);
 }
 

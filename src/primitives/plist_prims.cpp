@@ -231,7 +231,7 @@ void primProps(ProcessContext& cx, int32_t n) {
 }
 
 void primPps(ProcessContext& cx, int32_t n) {
-    if (cx.output) cx.output->write(propertyTable().listing({}));
+    writeText(cx, propertyTable().listing({}));
     finish(cx, n, nullptr);
 }
 

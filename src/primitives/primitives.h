@@ -16,6 +16,18 @@ void registerPlistPrimitives(tMainLogoObject& main);
 void registerObjectPrimitives(tMainLogoObject& main);
 void registerProcessPrimitives(tMainLogoObject& main);
 void registerEventPrimitives(tMainLogoObject& main);
+void registerStreamPrimitives(tMainLogoObject& main);
+void registerTimePrimitives(tMainLogoObject& main);
+void registerWorkspacePrimitives(tMainLogoObject& main);
+void registerHostPrimitives(tMainLogoObject& main);
+
+// The main object's text output: the memory stream printto opened, else the process's
+// own output (the engine's standard output when nothing else was given).
+void writeText(ProcessContext& cx, const std::string& text);
+// Counts a repaint of the main drawing surface, for .paintcnt.
+void noteScreenRepaint();
+// The project's changed flag as .setchanged left it.
+bool projectChangedFlag();
 
 // Makes the objects the process's who list, as `tell` does.
 void tellObjects(ProcessContext& cx, const std::vector<Ref<tmultiobject>>& objects);

@@ -1,4 +1,4 @@
-// Text output: print, show, type and printline.
+// Text output: print, show, type and printline, and where the text goes.
 #include "primitives.h"
 #include "registry.h"
 
@@ -6,9 +6,7 @@ namespace qm {
 
 namespace {
 
-void write(ProcessContext& cx, const std::string& text) {
-    if (cx.output) cx.output->write(text);
-}
+void write(ProcessContext& cx, const std::string& text) { writeText(cx, text); }
 
 std::string joined(ProcessContext& cx, int32_t n, bool show, const char* sep) {
     std::string s;

@@ -123,6 +123,10 @@ void primText(ProcessContext& cx, int32_t n) {
     }
     if (!v->IsWord()) throw eLogoException(erExpectWord, v);
     auto* d = static_cast<tProcDesc*>(ownProcedureTable(cx).FindEntry(v->NameCode()));
+    // A procedure the object has not of its own is the one it sees, as defined? finds it: a
+    // procedure that a plain file defines belongs to the main object.
+    int32_t level = 0;
+    if (!d || !d->userDefined) d = lookupProcedure(cx, v->NameCode(), level);
     Ref<tlogoobject> result = d && d->userDefined ? d->DefinitionList() : nullptr;
     if (!result) result = makeEmptyList();
     finish(cx, n, result.get());

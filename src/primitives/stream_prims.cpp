@@ -1,0 +1,145 @@
+// The main object's text streams: printto and printtotextbox redirect the text output,
+// readfrom opens a text input that readlist, readword, readchar and eof? read; clipboard.
+#include "clipboard.h"
+#include "dictionary.h"
+#include "multiobject.h"
+#include "primitives.h"
+#include "reader.h"
+#include "registry.h"
+
+namespace qm {
+
+namespace {
+
+// Guarded by the global lock, as the main object is.
+struct TextStreams {
+    bool outputOpen = false;  // a memory stream bound for the clipboard
+    std::string output;
+    bool inputOpen = false;   // a memory stream filled from the clipboard
+    std::string input;
+    size_t inputPos = 0;
+};
+TextStreams& streams() {
+    static TextStreams s;
+    return s;
+}
+
+bool isClipboardTarget(tlogoobject* v) { return v->IsWord() && isClipboardWord(v->PrintText(false)); }
+
+// Closing the memory stream puts what was written on the clipboard as plain text.
+void closeOutput() {
+    TextStreams& s = streams();
+    if (s.outputOpen) textClipboard().setText(s.output);
+    s.outputOpen = false;
+    s.output.clear();
+}
+
+void primPrintto(ProcessContext& cx, int32_t n) {
+    tlogoobject* target = input(cx, n, 0);
+    if (target->IsList() && target->IsEmpty()) {
+        closeOutput();
+    } else if (isClipboardTarget(target)) {
+        closeOutput();
+        streams().outputOpen = true;
+    } else {
+        throw eLogoException(erNoSave, target);  // no file output
+    }
+    finish(cx, n, nullptr);
+}
+
+// Output into a text box: no object is one yet, so any name other than [] is refused.
+void primPrinttotextbox(ProcessContext& cx, int32_t n) {
+    tlogoobject* target = input(cx, n, 0);
+    if (target->IsList() && target->IsEmpty()) {
+        closeOutput();
+        finish(cx, n, nullptr);
+        return;
+    }
+    throw eLogoException(erNoTextboxName, target);
+}
+
+void primReadfrom(ProcessContext& cx, int32_t n) {
+    tlogoobject* source = input(cx, n, 0);
+    TextStreams& s = streams();
+    s.inputOpen = false;
+    s.input.clear();
+    s.inputPos = 0;
+    // No file input: any other source leaves the input closed.
+    if (isClipboardTarget(source) && textClipboard().hasText()) {
+        s.inputOpen = true;
+        s.input = textClipboard().text();
+    }
+    finish(cx, n, nullptr);
+}
+
+bool inputExhausted() {
+    const TextStreams& s = streams();
+    return !s.inputOpen || s.inputPos >= s.input.size();
+}
+
+// The next line, up to a carriage return (with a line feed after it) or a line feed,
+// trimmed of blanks; the empty line at the end or without a stream.
+std::string nextLine() {
+    if (inputExhausted()) return {};
+    TextStreams& s = streams();
+    size_t end = s.input.find_first_of("\r\n", s.inputPos);
+    if (end == std::string::npos) end = s.input.size();
+    std::string line = s.input.substr(s.inputPos, end - s.inputPos);
+    s.inputPos = end;
+    if (s.inputPos < s.input.size() && s.input[s.inputPos] == '\r') ++s.inputPos;
+    if (s.inputPos < s.input.size() && s.input[s.inputPos] == '\n') ++s.inputPos;
+    size_t a = line.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    return line.substr(a, line.find_last_not_of(" \t") - a + 1);
+}
+
+void primReadlist(ProcessContext& cx, int32_t n) {
+    Ref<tLogoList> l = parse(nextLine());
+    finish(cx, n, l.get());
+}
+
+void primReadword(ProcessContext& cx, int32_t n) {
+    Ref<tlogoobject> w = makeRawWord(nextLine());
+    finish(cx, n, w.get());
+}
+
+void primEofP(ProcessContext& cx, int32_t n) { finish(cx, n, makeBool(inputExhausted())); }
+
+// FIXME: without an input stream readchar waits for a key; until the main window keeps
+// its key buffer it outputs the empty word as at the end of a stream.
+void primReadchar(ProcessContext& cx, int32_t n) {
+    std::string c;
+    if (!inputExhausted()) c = std::string(1, streams().input[streams().inputPos++]);
+    Ref<tlogoobject> w = makeRawWord(c);
+    finish(cx, n, w.get());
+}
+
+void primClipboard(ProcessContext& cx, int32_t n) {
+    ListBuilder b;
+    if (textClipboard().hasText()) b.append(makeInt(TextClipboard::kTextFormat));
+    Ref<tLogoList> l = b.finish();
+    finish(cx, n, l.get());
+}
+
+const PrimitiveRow kStreamPrimitives[] = {
+    {"printto", DescKind::Main, 1, false, etFun, primPrintto},
+    {"printtotextbox", DescKind::Main, 1, false, etFun, primPrinttotextbox},
+    {"readchar", DescKind::Main, 0, false, etFun, primReadchar},
+    {"eof?", DescKind::Main, 0, false, etFun, primEofP},
+    {"readfrom", DescKind::Main, 1, false, etFun, primReadfrom},
+    {"readlist", DescKind::Main, 0, false, etFun, primReadlist},
+    {"readword", DescKind::Main, 0, false, etFun, primReadword},
+    {"clipboard", DescKind::Main, 0, false, etFun, primClipboard},
+};
+
+} // namespace
+
+void writeText(ProcessContext& cx, const std::string& text) {
+    TextStreams& s = streams();
+    if (s.outputOpen) s.output += text;
+    else if (cx.output) cx.output->write(text);
+}
+
+void registerStreamPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kStreamPrimitives); }
+
+} // namespace qm
