@@ -39,6 +39,10 @@ public:
     // The heading changed: a shape that follows it takes the frame the heading shows. True when the
     // frame changed.
     bool headingChanged(double heading);
+    // Whether headingChanged(heading) would choose another frame.
+    bool frameFollows(double heading) const {
+        return m_followsHeading && frameFromHeading(m_image.count(), m_image.info.zeroAngle, heading) != m_frame;
+    }
 
     std::size_t frame() const { return m_frame; }
     std::size_t step() const { return m_step; }

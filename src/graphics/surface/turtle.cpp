@@ -370,8 +370,10 @@ void Turtle::changeShape(F&& change) {
     m_surface->invalidate(unite(before, after));
 }
 
-// The look changed (heading, colour): the frame may follow the heading.
+// The look changed (heading, colour): the frame may follow the heading. A hidden turtle whose frame
+// stays has nothing to change: nobody paints it, and its rectangle stays where it is.
 void Turtle::lookChanged() {
+    if ((!m_surface || !shown()) && !m_shape.frameFollows(static_cast<double>(m_heading))) return;
     changeShape([&] { m_shape.headingChanged(static_cast<double>(m_heading)); });
 }
 
