@@ -300,8 +300,8 @@ tlogoobject* mSetdelay(ProcessContext&, tlogoobject* s, tlogoobject** a, int32_t
 }
 
 tlogoobject* mSethotspot(ProcessContext&, tlogoobject* s, tlogoobject** a, int32_t) {
+    if (!a[0]->IsList() || static_cast<tLogoList*>(a[0])->count() != 2) throw eLogoException(erExpectList2, a[0]);
     auto* l = static_cast<tLogoList*>(a[0]);
-    if (!a[0]->IsList() || l->count() != 2) throw eLogoException(erExpectList2, a[0]);
     const int32_t x = l->element->ToInt(), y = l->rest->element->ToInt();
     return everyPicture(self(s), [&](tLogoPicture& p) {
         p.hotX = x;
