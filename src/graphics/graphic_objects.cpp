@@ -12,6 +12,7 @@
 #include "global_lock.h"
 #include "graphic_props.h"
 #include "language.h"
+#include "logo_image.h"
 #include "name_codes.h"
 #include "primitives.h"
 #include "property_rows.h"
@@ -439,6 +440,7 @@ void enterPage(ProcessContext& cx, tlogopage* page) {
 // ---- registration ----
 
 void registerGraphicsPrimitives(tMainLogoObject& main) {
+    registerImagePrimitives(main);
     registerGraphicClasses(main);
 }
 

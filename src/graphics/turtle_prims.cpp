@@ -7,6 +7,7 @@
 #include "dictionary.h"
 #include "graphic_props.h"
 #include "language.h"
+#include "logo_image.h"
 #include "name_codes.h"
 #include "property_rows.h"
 #include "registry.h"
@@ -321,6 +322,55 @@ void setShapeScale(tmultiobject* self, tlogoobject* v) {
     t.setShapeScale({f, f});
 }
 
+// ---- shape ----
+
+// [] is the built-in turtle; a word names an image to load; a list of drawing lists is a vector
+// shape, which this engine does not draw yet (erExpectImage).
+void setShape(tmultiobject* self, tlogoobject* v) {
+    Turtle& t = turtle(self);
+    if (v->IsImage()) t.setShapeImage(static_cast<tLogoImage*>(v)->data);
+    else if (v->IsList() && v->IsEmpty()) t.setShapeImage(defaultTurtleImage());
+    else if (v->IsWord()) t.setShapeImage(loadImageByName(v->GetText(), false));
+    else throw eLogoException(erExpectImage, v);  // FIXME: vector shapes come with drawing lists
+}
+tlogoobject* getShape(tmultiobject* self) { return makeImage(turtle(self).shapeImage()); }
+
+// A frame or step number from 1, or `any` for a random one of `count`.
+std::int64_t numberFromOne(tlogoobject* v, std::size_t count) {
+    if (isAny(v)) return count ? static_cast<std::int64_t>(randomBelow(static_cast<uint32_t>(count))) : 0;
+    if (!v->IsNumber()) throw eLogoException(erExpectNumber, v);
+    const LReal r = v->ToReal();
+    if (!std::isfinite(r)) throw eLogoException(erExpectNumber, v);
+    return static_cast<std::int64_t>(std::clamp<LReal>(std::trunc(r), -4e18L, 4e18L)) - 1;
+}
+
+tlogoobject* getFrame(tmultiobject* self) { return makeNumber(static_cast<std::int64_t>(turtle(self).frame()) + 1); }
+void setFrame(tmultiobject* self, tlogoobject* v) {
+    Turtle& t = turtle(self);
+    t.setFrame(numberFromOne(v, t.frameCount()));
+}
+
+tlogoobject* getFrameItem(tmultiobject* self) {
+    return makeNumber(static_cast<std::int64_t>(turtle(self).frameItem()) + 1);
+}
+void setFrameItem(tmultiobject* self, tlogoobject* v) {
+    Turtle& t = turtle(self);
+    const auto pic = t.shapeImage();
+    const tLogoFrame* f = pic.frame(t.frame());
+    t.setFrameItem(numberFromOne(v, f ? f->count() : 0));
+}
+
+tlogoobject* getShapeColour(tmultiobject* self) {
+    const std::optional<Rgb> key = turtle(self).shapeColour();
+    if (!key) return makeEmptyList();
+    return colourValue(static_cast<int32_t>(*key));
+}
+void setShapeColour(tmultiobject* self, tlogoobject* v) {
+    Turtle& t = turtle(self);
+    if (v->IsList() && v->IsEmpty()) t.setShapeColour(std::nullopt);
+    else t.setShapeColour(rgbOfValue(v));
+}
+
 tlogoobject* getAnimation(tmultiobject* self) { return makeBool(turtle(self).animation()); }
 void setAnimation(tmultiobject* self, tlogoobject* v) { turtle(self).setAnimation(truth(v)); }
 
@@ -356,6 +406,10 @@ const PropertyDef kTurtleProperties[] = {
     {prShownRange, getShownRange, setShownRange},
     {prTransparentClick, getTransparentClick, setTransparentClick},
     {prShapeScale, getShapeScale, setShapeScale},
+    {prShape, getShape, setShape},
+    {prFrame, getFrame, setFrame},
+    {prFrameItem, getFrameItem, setFrameItem},
+    {prShapeColour, getShapeColour, setShapeColour},
     {prAnimation, getAnimation, setAnimation},
     {prDelayScale, getDelayScale, setDelayScale},
     {prSensitive, getSensitive, setSensitive},
@@ -485,9 +539,8 @@ void primTurtlestate(ProcessContext& cx, int32_t n) {
     Turtle& t = turtleOf(cx);
     const RealPoint p = t.position();
     ListBuilder b;
-    // The default shape is the only one a turtle has until images come: it reads as [].
     Ref<tlogoobject> items[] = {makeReal(p.x), makeReal(p.y), makeReal(t.heading()), penModeWord(t.penMode()),
-                                makeRawWord(t.shown() ? "st" : "ht"), makeEmptyList()};
+                                makeRawWord(t.shown() ? "st" : "ht"), makeImage(t.shapeImage())};
     for (auto& i : items) b.append(i.get());
     Ref<tLogoList> l = b.finish();
     finish(cx, n, l.get());
@@ -575,6 +628,56 @@ void primSettt(ProcessContext& cx, int32_t n) {
 void primStamp(ProcessContext& cx, int32_t n) {
     turtleOf(cx).stamp();
     finish(cx, n, nullptr);
+}
+
+// stamppicture picture: an image (its first picture) or the name of one.
+void primStamppicture(ProcessContext& cx, int32_t n) {
+    Turtle& t = turtleOf(cx);
+    tlogoobject* v = input(cx, n, 0);
+    ImageData loaded;
+    const ImageData* image = nullptr;
+    if (v->IsImage()) {
+        image = &static_cast<tLogoImage*>(v)->data;
+    } else if (v->IsWord() && !v->IsEmpty()) {
+        loaded = loadImageByName(v->GetText(), false, LoadMode::FirstFrame);
+        image = &loaded;
+    } else {
+        throw eLogoException(erExpectImage, v);
+    }
+    const tLogoPicture* p = image->firstPicture();
+    if (!p) throw eLogoException(erEmptyImage, v);
+    t.stampPicture(*p);
+    finish(cx, n, nullptr);
+}
+
+// getimage [l u r d]: the background about the turtle. Transparent where it has the background
+// colour unless bit 0 of imode (0..3; anything else counts as 0) is set.
+void primGetimage(ProcessContext& cx, int32_t n) {
+    Turtle& t = turtleOf(cx);
+    tlogoobject* v = input(cx, n, 0);
+    if (!v->IsList()) throw eLogoException(erExpectList, v);
+    std::int64_t side[4];
+    int count = 0;
+    for (auto* c = static_cast<tLogoList*>(v); c && c->element; c = c->rest) {
+        if (count == 4 || !c->element->IsNumber()) throw eLogoException(erBadStructure, v);
+        const LReal r = c->element->ToReal();
+        if (!std::isfinite(r)) throw eLogoException(erBadStructure, v);
+        side[count++] = nearest(r);
+    }
+    if (count != 4) throw eLogoException(erBadStructure, v);
+    bool transparent = true;
+    if (tlogoobject* mode = anyVariable("imode"); mode && mode->IsNumber()) {
+        const LReal m = mode->ToReal();
+        if (m == std::trunc(m) && m >= 0 && m <= 3) transparent = (static_cast<int>(m) & 1) == 0;
+    }
+    Ref<tlogoobject> image = makeImage(imageFromPicture(t.capture(side[0], side[1], side[2], side[3], transparent)));
+    finish(cx, n, image.get());
+}
+
+void primShapeimage(ProcessContext& cx, int32_t n) {
+    std::optional<tLogoPicture> p = turtleOf(cx).appearance();
+    Ref<tlogoobject> image = makeImage(p ? imageFromPicture(std::move(*p)) : ImageData{});
+    finish(cx, n, image.get());
 }
 
 void primShaperectangle(ProcessContext& cx, int32_t n) {
@@ -852,6 +955,9 @@ const PrimitiveRow kTurtlePrimitives[] = {
     {"textsize", DescKind::Main, 1, false, etFun, primTextsize},
     {"settt", DescKind::Main, 2, false, etFun, primSettt},
     {"stamp", DescKind::Main, 0, false, etFun, primStamp},
+    {"stamppicture", DescKind::Main, 1, false, etFun, primStamppicture},
+    {"getimage", DescKind::Main, 1, false, etFun, primGetimage},
+    {"shapeimage", DescKind::Main, 0, false, etFun, primShapeimage},
     {"shaperectangle", DescKind::Main, 0, false, etFun, primShaperectangle},
     {"wrap", DescKind::Main, 0, true, etFun, primWrap},
     {"window", DescKind::Main, 0, true, etFun, primWindow},

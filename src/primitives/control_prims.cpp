@@ -133,7 +133,7 @@ void primForeach(ProcessContext& cx, int32_t n) {
     const int32_t code = variableNameCode(input(cx, n, 0));
     tlogoobject* values = input(cx, n, 1);
     tlogoobject* body = input(cx, n, 2);
-    if (!values->IsList() && !values->IsWord()) throw eLogoException(erExpectList, values);
+    if (!values->IsList() && !values->IsWord() && !values->IsImage()) throw eLogoException(erExpectList, values);
     LoopVariable var(cx, code);
     RepCountScope scope(cx);
     cx.repCount = 0;
@@ -142,6 +142,15 @@ void primForeach(ProcessContext& cx, int32_t n) {
         for (tLogoList* c = l->IsEmpty() ? nullptr : l; c; c = c->rest) {
             ++cx.repCount;
             var.set(c->element);
+            runInstructionList(cx, body);
+            if (cx.stopPending) break;
+        }
+    } else if (values->IsImage()) {
+        for (int32_t i = 0;; ++i) {
+            Ref<tlogoobject> v = values->ForEachItem(i);
+            if (!v) break;
+            ++cx.repCount;
+            var.set(v.get());
             runInstructionList(cx, body);
             if (cx.stopPending) break;
         }

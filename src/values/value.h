@@ -74,6 +74,10 @@ public:
     virtual tlogoobject* FindNamedObject(int32_t code) { return nullptr; }
     // Calls of this object's name run its default action.
     virtual bool HasDefaultAction() { return false; }
+    // What foreach runs over in a value that is neither a list nor a word: element i (from 0) as a
+    // fresh value, nil past the last. Values without elements answer nil at once; images answer
+    // their frames.
+    virtual tlogoobject* ForEachItem(int32_t i) { return nullptr; }
 };
 
 // One list cell; a list is a chain of cells. The empty list is a single cell whose

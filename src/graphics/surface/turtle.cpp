@@ -275,37 +275,87 @@ void Turtle::setShown(bool s) {
 
 void Turtle::setFrameMode(bool free) {
     m_frameMode = free;
-    setHeading(m_heading);
+    changeShape([&] { m_shape.setFreeFrames(free, static_cast<double>(m_heading)); });
+}
+
+RealPoint Turtle::shapeScale() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.scale();
 }
 
 void Turtle::setShapeScale(RealPoint scale) {
-    m_shapeScale = {std::fabs(checkedReal(scale.x)), std::fabs(checkedReal(scale.y))};
-    // The picture of a huge scale is cut to a bounded box.
-    m_halfX = std::clamp<std::int64_t>(nearest(10 * m_shapeScale.x), 0, 1024);
-    m_halfY = std::clamp<std::int64_t>(nearest(10 * m_shapeScale.y), 0, 1024);
-    lookChanged();
+    const RealPoint s{std::fabs(checkedReal(scale.x)), std::fabs(checkedReal(scale.y))};
+    changeShape([&] { m_shape.setScale(s); });
 }
 
-Rect Turtle::rectAt(Point p) const {
-    return {p.x - m_halfX, p.y - m_halfY, p.x + m_halfX + 1, p.y + m_halfY + 1};
+// ---- shape ----
+
+ImageData Turtle::shapeImage() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.image();
 }
+
+bool Turtle::wearsDefaultShape() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.wearsDefault();
+}
+
+void Turtle::setShapeImage(ImageData image) {
+    changeShape([&] { m_shape.setImage(std::move(image), m_frameMode, static_cast<double>(m_heading)); });
+}
+
+std::size_t Turtle::frame() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.frame();
+}
+
+void Turtle::setFrame(std::int64_t k) {
+    changeShape([&] { m_shape.setFrame(k); });
+}
+
+std::size_t Turtle::frameItem() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.step();
+}
+
+void Turtle::setFrameItem(std::int64_t k) {
+    changeShape([&] { m_shape.setStep(k); });
+}
+
+std::size_t Turtle::frameCount() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.frameCount();
+}
+
+std::optional<Rgb> Turtle::shapeColour() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.key();
+}
+
+void Turtle::setShapeColour(std::optional<Rgb> key) {
+    changeShape([&] { m_shape.setKey(key ? std::optional<Rgb>(*key & kRgbMask) : std::nullopt); });
+}
+
+std::optional<tLogoPicture> Turtle::appearance() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.appearance(m_rect, m_pen.colour);
+}
+
+Rect Turtle::rectAt(Point p) const { return m_shape.rectAt(p); }
 
 Rect Turtle::screenRect() const {
     std::lock_guard shapeGuard(m_shapeLock);
     return m_rect;
 }
 
-// The look changed (heading, colour, scale). A hidden turtle only marks its picture stale; a shown one
-// rebuilds it at once and repaints, under the background lock so a paint sees the old or the new look.
-void Turtle::lookChanged() {
+// The shape changes under its lock; a shown turtle changes under the background lock too and repaints
+// where it was and is, so a paint sees the old or the new look.
+template <class F>
+void Turtle::changeShape(F&& change) {
     if (!m_surface || !shown()) {
-        // Nobody paints a hidden turtle: its picture is rebuilt when it is next needed.
-        m_shapeStale.store(true, std::memory_order_relaxed);
-        const Rect r = rectAt(nearestPoint(m_pos));
-        if (!(r == m_rect)) {
-            std::lock_guard shapeGuard(m_shapeLock);
-            m_rect = r;
-        }
+        std::lock_guard shapeGuard(m_shapeLock);
+        change();
+        m_rect = rectAt(nearestPoint(m_pos));
         return;
     }
     Rect before, after;
@@ -313,68 +363,38 @@ void Turtle::lookChanged() {
         std::lock_guard backgroundGuard(m_surface->backgroundLock());
         std::lock_guard shapeGuard(m_shapeLock);
         before = m_rect;
-        m_shapeStale = true;
+        change();
         m_rect = rectAt(nearestPoint(m_pos));
-        rebuildShape();
         after = m_rect;
     }
     m_surface->invalidate(unite(before, after));
 }
 
-void Turtle::updateRect() {
-    const Rect r = rectAt(nearestPoint(m_pos));
-    std::lock_guard shapeGuard(m_shapeLock);
-    m_rect = r;
+// The look changed (heading, colour): the frame may follow the heading. A hidden turtle whose frame
+// stays has nothing to change: nobody paints it, and its rectangle stays where it is.
+void Turtle::lookChanged() {
+    if ((!m_surface || !shown()) && !m_shape.frameFollows(static_cast<double>(m_heading))) return;
+    changeShape([&] { m_shape.headingChanged(static_cast<double>(m_heading)); });
 }
 
-// The default shape: an arrow pointing along the heading, in the pen colour with a black edge, its
-// hot spot (the turtle's position) in the middle of its box.
-void Turtle::rebuildShape() const {
-    if (!m_shapeStale) return;
-    m_shapeStale = false;
-    const std::int64_t w = m_rect.width(), h = m_rect.height();
-    m_shapePicture = *Bitmap::create(w, h, kBlack);
-    m_shapeMask = *Bitmap::create(w, h, kWhite);
-    const LReal cx = static_cast<LReal>(w / 2), cy = static_cast<LReal>(h / 2);
-    // (right, ahead) in units of the shape
-    static constexpr LReal kOutline[4][2] = {{0, 10}, {6.5L, -7}, {0, -3}, {-6.5L, -7}};
-    const LReal hr = m_heading * kDegree;
-    const LReal s = std::sin(hr), c = std::cos(hr);
-    Point pts[4];
-    for (int i = 0; i < 4; ++i) {
-        const LReal r = kOutline[i][0], f = kOutline[i][1];
-        pts[i] = {nearest(cx + (r * c + f * s) * m_shapeScale.x), nearest(cy + (r * s - f * c) * m_shapeScale.y)};
-    }
-    Canvas picture(m_shapePicture);
-    picture.setPen({kBlack, 1, PenStyle::Solid});
-    picture.setBrush(Brush::solid(m_pen.colour));
-    picture.drawPolygon(pts, FillRule::Alternate);
-    Canvas mask(m_shapeMask);
-    mask.setPen({kBlack, 1, PenStyle::Solid});
-    mask.setBrush(Brush::solid(kBlack));
-    mask.drawPolygon(pts, FillRule::Alternate);
+void Turtle::updateRect() {
+    std::lock_guard shapeGuard(m_shapeLock);
+    m_rect = rectAt(nearestPoint(m_pos));
 }
 
 void Turtle::drawOn(Bitmap& target, Point offset, const Rect& clip) {
     std::lock_guard shapeGuard(m_shapeLock);
-    rebuildShape();
-    Rect area{m_rect.left + offset.x, m_rect.top + offset.y, m_rect.right + offset.x, m_rect.bottom + offset.y};
-    area = area.intersected(clip).intersected(target.bounds());
+    const Rect area{m_rect.left + offset.x, m_rect.top + offset.y, m_rect.right + offset.x, m_rect.bottom + offset.y};
+    Rect visible = clip.intersected(target.bounds());
     if (m_shownRange) {
         const Rect sr{m_shownRange->left + offset.x, m_shownRange->top + offset.y, m_shownRange->right + offset.x,
                       m_shownRange->bottom + offset.y};
-        area = area.intersected(sr);
+        visible = visible.intersected(sr);
     }
-    for (std::int64_t y = area.top; y < area.bottom; ++y) {
-        const std::int64_t sy = y - offset.y - m_rect.top;
-        const std::uint32_t* mask = m_shapeMask.row(sy);
-        const std::uint32_t* pic = m_shapePicture.row(sy);
-        std::uint32_t* out = target.row(y);
-        for (std::int64_t x = area.left; x < area.right; ++x) {
-            const std::int64_t sx = x - offset.x - m_rect.left;
-            if (mask[sx] == kBlack) out[x] = pic[sx];
-        }
-    }
+    if (visible.empty() || area.intersected(visible).empty()) return;
+    Canvas canvas(target);
+    canvas.setClip(visible);
+    m_shape.draw(canvas, area, m_pen.colour);
 }
 
 bool Turtle::hit(Point p) const {
@@ -382,8 +402,7 @@ bool Turtle::hit(Point p) const {
     if (!m_rect.contains(p.x, p.y)) return false;
     if (m_shownRange && !m_shownRange->contains(p.x, p.y)) return false;
     if (m_transparentClick) return true;
-    rebuildShape();
-    return m_shapeMask.pixel(p.x - m_rect.left, p.y - m_rect.top, kWhite) == kBlack;
+    return m_shape.hit(m_rect, p);
 }
 
 // ---- dots, circles, fills ----
@@ -563,6 +582,62 @@ void Turtle::stamp() {
         drawOn(m_surface->background(), {0, 0}, m_surface->background().bounds());
     }
     m_surface->invalidate(r);
+}
+
+void Turtle::stampPicture(const tLogoPicture& picture) {
+    if (!m_surface || !picture.colour) return;
+    tLogoGraphic one;
+    one.setImage(imageFromPicture(picture), true, 0);
+    Rect r;
+    {
+        std::lock_guard backgroundGuard(m_surface->backgroundLock());
+        {
+            std::lock_guard shapeGuard(m_shapeLock);
+            one.setScale(m_shape.scale());
+        }
+        r = one.rectAt(nearestPoint(m_pos));
+        Canvas canvas(m_surface->background());
+        one.draw(canvas, r, m_pen.colour);
+    }
+    m_surface->invalidate(r);
+}
+
+tLogoPicture Turtle::capture(std::int64_t l, std::int64_t u, std::int64_t r, std::int64_t d, bool transparent) const {
+    const Point p = nearestPoint(m_pos);
+    const std::int64_t bw = m_surface ? m_surface->width() : 0, bh = m_surface ? m_surface->height() : 0;
+    // 64-bit sums of inputs each within the coordinate limit cannot overflow.
+    std::int64_t x1 = p.x - l, y1 = p.y - u, x2 = p.x + r, y2 = p.y + d;
+    if (x2 == x1) x2 = std::max<std::int64_t>(bw - 1, x1);
+    if (y2 == y1) y2 = std::max<std::int64_t>(bh - 1, y1);
+    const Rect box = Rect{x1, y1, x2, y2}.normalised();
+    const std::int64_t w = box.width() + 1, h = box.height() + 1;
+    if (w > kMaxImageSide) throw eLogoException(erMinMax, 1, static_cast<int32_t>(kMaxImageSide), makeNumber(w));
+    if (h > kMaxImageSide) throw eLogoException(erMinMax, 1, static_cast<int32_t>(kMaxImageSide), makeNumber(h));
+    const Rgb bgColour = m_surface ? m_surface->backgroundColour() : kWhite;
+    auto colour = Bitmap::create(w, h, bgColour);
+    if (!colour) throw eLogoException(erMinMax, 1, static_cast<int32_t>(kMaxImageSide), makeNumber(w));
+    if (m_surface) {
+        std::lock_guard backgroundGuard(m_surface->backgroundLock());
+        const Bitmap& bg = m_surface->background();
+        const Rect inside = Rect{box.left, box.top, box.right + 1, box.bottom + 1}.intersected(bg.bounds());
+        for (std::int64_t y = inside.top; y < inside.bottom; ++y) {
+            const std::uint32_t* src = bg.row(y);
+            std::uint32_t* out = colour->row(y - box.top);
+            for (std::int64_t x = inside.left; x < inside.right; ++x) out[x - box.left] = src[x];
+        }
+    }
+    std::optional<Bitmap> mask;
+    if (transparent) {
+        mask = *Bitmap::create(w, h, kBlack);
+        for (std::int64_t y = 0; y < h; ++y) {
+            const std::uint32_t* c = colour->row(y);
+            std::uint32_t* m = mask->row(y);
+            for (std::int64_t x = 0; x < w; ++x)
+                if ((c[x] & kRgbMask) == (bgColour & kRgbMask)) m[x] = kWhite;
+        }
+    }
+    return *makePicture(std::move(*colour), std::move(mask), static_cast<std::int32_t>(p.x - box.left),
+                        static_cast<std::int32_t>(p.y - box.top), 0);
 }
 
 // ---- overlaps ----

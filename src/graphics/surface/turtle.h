@@ -12,6 +12,7 @@
 
 #include "graphics/raster/bitmap.h"
 #include "graphics/surface/font_record.h"
+#include "graphics/surface/shape_graphic.h"
 #include "graphics/surface/surface.h"
 #include "graphics/surface/surface_args.h"
 
@@ -137,6 +138,15 @@ public:
     // [width height ascent leading] of the text in the turtle's font, unrotated.
     TextMetrics textSize(std::string_view text) const;
     void stamp();
+    // Draws a picture into the background with its hot spot on the rounded position; when the shape
+    // is scaled, the picture's size and hot spot are scaled by the shape scale and rounded.
+    void stampPicture(const tLogoPicture& picture);
+    // The background from (X - l, Y - u) to (X + r, Y + d) inclusive about the rounded position (X, Y),
+    // corners ordered; a zero width or height reaches to the right or bottom edge. The capture is not
+    // clipped to the background (pixels beyond it are the background colour); with `transparent`,
+    // background-coloured pixels become transparent. Hot spot (l, u). Sides beyond the largest picture
+    // side are erMinMax (26), checked before anything is allocated.
+    tLogoPicture capture(std::int64_t l, std::int64_t u, std::int64_t r, std::int64_t d, bool transparent) const;
 
     // ---- look ----
     bool shown() const override { return m_shown.load(std::memory_order_relaxed); }
@@ -153,8 +163,26 @@ public:
     void setAnimation(bool on) { m_animation = on; }
     LReal delayScale() const { return m_delayScale; }
     void setDelayScale(LReal f) { m_delayScale = f; }
-    RealPoint shapeScale() const { return m_shapeScale; }
+    RealPoint shapeScale() const;
     void setShapeScale(RealPoint scale);  // absolute values; the turtle stays where it is
+
+    // ---- shape ----
+    // The image the turtle wears (the built-in turtle at first).
+    ImageData shapeImage() const;
+    bool wearsDefaultShape() const;
+    void setShapeImage(ImageData image);
+    // Frames from 0 (modulo their count; ignored while the heading chooses frames) and steps from 0
+    // within the frame.
+    std::size_t frame() const;
+    void setFrame(std::int64_t k);
+    std::size_t frameItem() const;
+    void setFrameItem(std::int64_t k);
+    std::size_t frameCount() const;
+    // The key colour whose pixels are drawn in the pen colour, or none.
+    std::optional<Rgb> shapeColour() const;
+    void setShapeColour(std::optional<Rgb> key);
+    // The turtle as it looks now (frame, scale, key colour) as a picture; none without a picture.
+    std::optional<tLogoPicture> appearance() const;
     Point lastClick() const { return m_lastClick; }
     void setLastClick(Point p) { m_lastClick = p; }
 
@@ -193,9 +221,10 @@ private:
     void drawDot(std::int64_t size);
     void drawCircle(LReal diameter, bool filled);
     MoveResult drawLabel(std::string_view text, bool moveAfter);
-    // The default shape: an arrow along the heading, cached as a picture and a mask.
-    void rebuildShape() const;              // m_shapeLock held
     void lookChanged();
+    // Changes the shape graphic under the shape lock, then recomputes the rectangle and repaints.
+    template <class F>
+    void changeShape(F&& change);
 
     Surface* m_surface;
     tTurtle* m_owner = nullptr;
@@ -224,17 +253,13 @@ private:
     bool m_transparentClick = false;
     bool m_animation = true;
     LReal m_delayScale = 1;
-    RealPoint m_shapeScale{1, 1};
-    std::int64_t m_halfX = 10, m_halfY = 10;  // half the shape's box, from the scale
     Point m_lastClick;
 
-    // The shape's rectangle and cached picture: read by painting and hit testing on the interface
-    // thread, so they live under their own leaf lock (taken after the surface's locks).
+    // The shape and its rectangle: read by painting and hit testing on the interface thread, so they
+    // live under their own leaf lock (taken after the surface's locks).
     mutable std::mutex m_shapeLock;
     Rect m_rect;
-    mutable Bitmap m_shapePicture;
-    mutable Bitmap m_shapeMask;  // black where the shape is opaque
-    mutable std::atomic<bool> m_shapeStale{true};
+    tLogoGraphic m_shape;
 };
 
 } // namespace qm

@@ -520,12 +520,22 @@ TEST(FontValues, ReadAndWritten) {
 
 // ---- overlaps, collisions, inside and outside ----
 
+// An 11 x 11 disc with its hot spot in the middle: the corners of its box are transparent.
+ImageData disc11() {
+    Bitmap colour = *Bitmap::create(11, 11, rgb(200, 0, 0));
+    Bitmap mask = *Bitmap::create(11, 11, kBlack);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x)
+            if ((x - 5) * (x - 5) + (y - 5) * (y - 5) > 30) mask.setPixel(x, y, kWhite);
+    return imageFromPicture(*makePicture(colour, mask, 5, 5, 0));
+}
+
 class TwoTurtles : public ::testing::Test {
 protected:
     void SetUp() override {
         // 11 x 11 boxes: half size 5.
         for (Turtle* x : {&a, &b}) {
-            x->setShapeScale({0.5L, 0.5L});
+            x->setShapeImage(disc11());
             x->setShown(true);
         }
         a.setAbsolutePosition({100, 100});
@@ -572,7 +582,7 @@ TEST_F(TwoTurtles, HitTestUsesTheShapeAndStacking) {
     EXPECT_EQ(page.hitTest({100, 100})->object, &b);
     a.toFront();
     EXPECT_EQ(page.hitTest({100, 100})->object, &a);
-    // A corner of the box is not part of the arrow, unless the whole box is asked for.
+    // A corner of the box is not part of the disc, unless the whole box is asked for.
     EXPECT_FALSE(page.hitTest({95, 95}));
     a.setTransparentClick(true);
     EXPECT_EQ(page.hitTest({95, 95})->object, &a);

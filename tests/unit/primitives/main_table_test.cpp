@@ -62,7 +62,7 @@ bool classMatches(tProcDesc* d, Expected::Class cls) {
     case Expected::SendEnd: return dynamic_cast<tObjectProcEndDesc*>(d) != nullptr;
     case Expected::SendFirst: return dynamic_cast<tObjectProc1Desc*>(d) != nullptr;
     case Expected::SendN: return dynamic_cast<tObjectProcNDesc*>(d) != nullptr;
-    case Expected::Special: return d->specialKind != 0;
+    case Expected::Special: return d->specialKind != SpecialProc::None;
     }
     return false;
 }

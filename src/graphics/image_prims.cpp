@@ -1,0 +1,176 @@
+// Making and loading images: image, emptyimage, toanimfilm, toframes, loadimage, loadbitmap and
+// .loadimage; loading an image by name (built-in resources, the clipboard word, files of the start
+// folder); and the main object's rows that send the image operations to an image input.
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "dictionary.h"
+#include "embedded_resources.h"
+#include "graphics/image/picture_files.h"
+#include "graphics/surface/shape_graphic.h"
+#include "language.h"
+#include "logo_image.h"
+#include "registry.h"
+
+namespace qm {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+// The bytes of a file of the start folder whose name equals `fileName` but for the case of its letters
+// (an exact match first); nothing when there is none.
+std::optional<std::vector<std::uint8_t>> readStartFolderFile(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(startFolder().empty() ? "." : startFolder());
+    const std::string wanted = cp1250ToUtf8(fileName);
+    fs::path found;
+    std::error_code ec;
+    if (fs::is_regular_file(folder / fs::path(wanted), ec)) {
+        found = folder / fs::path(wanted);
+    } else {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (sameLetters(it->path().filename().string(), wanted) && it->is_regular_file(ec)) {
+                found = it->path();
+                break;
+            }
+        }
+    }
+    if (found.empty()) return std::nullopt;
+    std::ifstream in(found, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+eLogoException imageLoadError(const ImageFailure& failure, const std::string& name) {
+    switch (failure.code) {
+    case ImageError::Version: return eLogoException(erImageFileVersionPlugin, ".LGF", true);
+    case ImageError::Package: return eLogoException(erPackage, name, true);
+    default: return eLogoException(erImageFile, name, true);
+    }
+}
+
+ImageData loadImageByName(const std::string& given, bool bmpDefault, LoadMode mode) {
+    std::string name = given;
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot < nameStart) dot = std::string::npos;
+    std::string ext = dot == std::string::npos ? std::string() : upper(name.substr(dot));
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+
+    // "name:N.ext": image chunk N of the file.
+    std::size_t index = 0;
+    const std::size_t colon = base.rfind(':');
+    if (colon != std::string::npos && colon + 1 < base.size() && colon >= nameStart) {
+        const std::string digits = base.substr(colon + 1);
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            index = digits.size() > 9 ? SIZE_MAX : std::stoul(digits);
+            base.erase(colon);
+        }
+    }
+    if (isClipboardWord(given)) throw eLogoException(erClipboard, given, true);
+    if (ext.empty() || ext == ".") ext = bmpDefault ? ".BMP" : ".LGF";
+
+    if (!base.empty() && base[0] == '*') {
+        const std::string type = ext.substr(1);
+        // The built-in turtle is read once and shared, so that it equals every turtle wearing it.
+        if (sameLetters(base, "*turtle") && type == "LGF" && index == 0 && mode == LoadMode::AllFrames &&
+            !defaultTurtleImage().frames.empty())
+            return defaultTurtleImage();
+        auto bytes = type.size() < 2 ? std::nullopt : findResource(base.substr(1), type);
+        if (!bytes) throw eLogoException(erFileProblem, given, true);
+        auto read = loadImage(std::span<const std::uint8_t>(bytes->data(), bytes->size()), ext, index, mode);
+        if (!read) throw imageLoadError(read.failure(), given);
+        return std::move(read).value();
+    }
+
+    const std::string fileName = base.substr(nameStart) + (dot == std::string::npos ? ext : name.substr(dot));
+    auto bytes = readStartFolderFile(fileName);
+    if (!bytes) throw eLogoException(erNoEmbeddedFilePlugin, fileName, true);
+    auto read = loadImage(*bytes, ext, index, mode);
+    if (!read) throw imageLoadError(read.failure(), given);
+    return std::move(read).value();
+}
+
+namespace {
+
+std::vector<const ImageData*> imageInputs(ProcessContext& cx, int32_t n) {
+    std::vector<const ImageData*> images;
+    for (int32_t i = 0; i < n; ++i) {
+        tlogoobject* v = input(cx, n, i);
+        if (!v->IsImage()) throw eLogoException(erBadStructure, v);
+        images.push_back(&static_cast<tLogoImage*>(v)->data);
+    }
+    return images;
+}
+
+void finishImage(ProcessContext& cx, int32_t n, ImageData data) {
+    Ref<tLogoImage> v = makeImage(std::move(data));
+    finish(cx, n, v.get());
+}
+
+void primImage(ProcessContext& cx, int32_t n) { finishImage(cx, n, joinImages(imageInputs(cx, n))); }
+void primEmptyimage(ProcessContext& cx, int32_t n) { finishImage(cx, n, ImageData{}); }
+void primToanimfilm(ProcessContext& cx, int32_t n) { finishImage(cx, n, toAnimFilm(imageInputs(cx, n))); }
+void primToframes(ProcessContext& cx, int32_t n) { finishImage(cx, n, toFrames(imageInputs(cx, n))); }
+
+std::string nameInput(tlogoobject* v) {
+    if (!v->IsWord()) throw eLogoException(erExpectWord, v);
+    return v->GetText();
+}
+
+void primLoadimage(ProcessContext& cx, int32_t n) {
+    finishImage(cx, n, loadImageByName(nameInput(input(cx, n, 0)), false));
+}
+void primLoadbitmap(ProcessContext& cx, int32_t n) {
+    finishImage(cx, n, loadImageByName(nameInput(input(cx, n, 0)), true));
+}
+
+// .loadimage N: image 0 is the built-in turtle. Images read with a project come with project files.
+void primDotLoadimage(ProcessContext& cx, int32_t n) {
+    tlogoobject* v = input(cx, n, 0);
+    const int32_t k = v->ToIntRange(0, 0);
+    (void)k;
+    finishImage(cx, n, defaultTurtleImage());
+}
+
+const PrimitiveRow kImagePrimitives[] = {
+    {"image", DescKind::Main, 2, true, etFun, primImage},
+    {"emptyimage", DescKind::Main, 0, false, etFun, primEmptyimage},
+    {"toanimfilm", DescKind::Main, 1, true, etFun, primToanimfilm},
+    {"toframes", DescKind::Main, 1, true, etFun, primToframes},
+    {"loadimage", DescKind::Main, 1, false, etFun, primLoadimage},
+    {"loadbitmap", DescKind::Main, 1, false, etFun, primLoadbitmap},
+    {".loadimage", DescKind::Main, 1, false, etFun, primDotLoadimage},
+    // Operations of the image type, sent to the image input: E the last input, F the first.
+    {"imagesize", DescKind::SendEnd, 1, false, etFun, nullptr},
+    {"delay", DescKind::SendEnd, 1, false, etFun, nullptr},
+    {"setdelay", DescKind::SendFirst, 2, false, etFun, nullptr},
+    {"hotspot", DescKind::SendEnd, 1, false, etFun, nullptr},
+    {"sethotspot", DescKind::SendFirst, 2, false, etFun, nullptr},
+    {"imageinfo", DescKind::SendEnd, 1, false, etFun, nullptr},
+    {"setimageinfo", DescKind::SendFirst, 2, false, etFun, nullptr},
+    {"tintcolour", DescKind::SendEnd, 2, false, etFun, nullptr},
+};
+
+} // namespace
+
+void registerImagePrimitives(tMainLogoObject& main) {
+    buildImageMethodTable();
+    addPrimitives(main.procedures, kImagePrimitives);
+}
+
+} // namespace qm
