@@ -21,21 +21,19 @@ namespace {
 // FIXME: names that other work in progress registers (images and their files, project files
 // and paths, selections); this list empties as that work lands.
 const std::set<std::string> kBuiltElsewhere = {
-    "image", "emptyimage", "toanimfilm", "toframes", "imagesize", "delay", "setdelay", "hotspot",
-    "sethotspot", "imageinfo", "setimageinfo", "tintcolour", "topoints", "tovectors", "image?",
-    "loadimage", "loadbitmap", "loadimagelist", "saveimage", "savebitmap", "appendimage",
-    ".loadimage", ".setloadimage", ".setsaveoptions", "load", ".load", "save", ".save",
+    "topoints", "tovectors", ".setloadimage", ".setsaveoptions", "load", ".load", "save", ".save",
     "loadproject", "eraseall", "setpath", "path", "loadpath", "expandfilename", "reducepath",
     "loadtext", "saveforweb", "unpackwebproject", "setmousecursor", "finishselection",
 };
 
-// FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound and
-// video.
+// FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound,
+// video and the clipboard.
 const std::set<std::string> kNotYetBuilt = {
     "colourchooser", "linewidthchooser", "fillpatternchooser", "linepatternchooser", "playChooser",
     "chooser", "editimage", "messagebox", "dialogbox", "readlistdialog", "readworddialog", "key?",
     "key", "readkey", "lastkey", "bye", "popup", "say", "setvoice", "voiceChooser", "openvideo",
     "closevideo", "playwave", "playfile", "play", "note", "rest", "setinstrument", "mci",
+    "loadimagelist", "saveimage", "savebitmap", "appendimage",
 };
 
 struct Expected {
