@@ -6,6 +6,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qm {
@@ -36,10 +37,12 @@ struct GifCloser {
     }
 };
 
-// The screen as composed so far: colours, and whether each pixel is still transparent.
+// The screen as composed so far, kept as a picture is (black colour and a white mask pixel where
+// nothing has been drawn), so that each step is two plain copies.
 struct Screen {
     Bitmap colour;
-    std::vector<std::uint8_t> clear;
+    Bitmap mask;
+    std::int64_t clearCount;  // pixels still transparent
 };
 
 } // namespace
@@ -55,11 +58,11 @@ ImageResult<ImageData> readGif(std::span<const std::uint8_t> data, LoadMode mode
         if (sw <= 0 || sh <= 0) return imageFailure(ImageError::Damaged, "a GIF screen without pixels");
         if (sw > kMaxImageSide || sh > kMaxImageSide) return imageFailure(ImageError::TooLarge, "the GIF screen is too large");
         PixelBudget budget;
-        budget.take(sw, sh);
-        Screen screen{newBitmap(sw, sh, kBlack), std::vector<std::uint8_t>(static_cast<std::size_t>(sw * sh), 1)};
+        // The screen is made when the first frame comes, so files that end before one cost nothing.
+        std::optional<Screen> screenStore;
         auto frame = std::make_shared<tLogoFrame>();
         GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-        std::vector<GifPixelType> pixels;
+        std::vector<GifPixelType> line;
         for (;;) {
             GifRecordType type;
             if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
@@ -83,58 +86,66 @@ ImageResult<ImageData> readGif(std::span<const std::uint8_t> data, LoadMode mode
             const GifImageDesc& desc = gif->Image;
             const std::int64_t fw = desc.Width, fh = desc.Height, fx = desc.Left, fy = desc.Top;
             if (fw > kMaxImageSide || fh > kMaxImageSide) return imageFailure(ImageError::TooLarge, "a GIF frame is too large");
-            budget.take(fw, (fh + 3) / 4);  // the frame's index bytes
             const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-            pixels.assign(static_cast<std::size_t>(fw * fh), 0);
-            if (fw > 0 && fh > 0) {
-                if (desc.Interlace) {
-                    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-                    for (int pass = 0; pass < 4; ++pass)
-                        for (std::int64_t y = kStart[pass]; y < fh; y += kStep[pass])
-                            if (DGifGetLine(gif, pixels.data() + y * fw, static_cast<int>(fw)) == GIF_ERROR)
-                                return imageFailure(ImageError::Damaged, "a damaged GIF frame");
-                } else {
-                    for (std::int64_t y = 0; y < fh; ++y)
-                        if (DGifGetLine(gif, pixels.data() + y * fw, static_cast<int>(fw)) == GIF_ERROR)
-                            return imageFailure(ImageError::Damaged, "a damaged GIF frame");
-                }
+            if (!screenStore) {
+                // The screen and the two bitmaps of at least one step must fit, or nothing is made.
+                if (sw * sh * 3 > budget.left) return imageFailure(ImageError::TooLarge, "the GIF screen is too large");
+                budget.take(sw, sh);
+                screenStore = Screen{newBitmap(sw, sh, kBlack), newBitmap(sw, sh, kWhite), sw * sh};
             }
+            Screen& screen = *screenStore;
             // Disposal "restore previous" needs the screen as it was before this frame.
             std::optional<Screen> before;
             if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = screen;
-            for (std::int64_t y = 0; y < fh; ++y) {
+            // Each row is drawn onto the screen as it is decoded: interlaced rows come in four passes,
+            // but every row still comes once.
+            line.assign(static_cast<std::size_t>(fw), 0);
+            auto drawRow = [&](std::int64_t y) {
                 const std::int64_t sy = fy + y;
-                if (sy >= sh) break;
-                for (std::int64_t x = 0; x < fw; ++x) {
-                    const std::int64_t sx = fx + x;
-                    if (sx >= sw) break;
-                    const int index = pixels[static_cast<std::size_t>(y * fw + x)];
+                if (sy >= sh) return;
+                std::uint32_t* colourRow = screen.colour.row(sy);
+                std::uint32_t* maskRow = screen.mask.row(sy);
+                for (std::int64_t x = 0; x < fw && fx + x < sw; ++x) {
+                    const int index = line[static_cast<std::size_t>(x)];
                     if (index == gcb.TransparentColor) continue;
                     Rgb c = kBlack;
                     if (map && index < map->ColorCount) c = rgb(map->Colors[index].Red, map->Colors[index].Green, map->Colors[index].Blue);
-                    screen.colour.setPixel(sx, sy, c);
-                    screen.clear[static_cast<std::size_t>(sy * sw + sx)] = 0;
+                    colourRow[fx + x] = c;
+                    if (maskRow[fx + x] == kWhite) --screen.clearCount;
+                    maskRow[fx + x] = kBlack;
                 }
+            };
+            if (fw > 0 && fh > 0) {
+                static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+                const int passes = desc.Interlace ? 4 : 1;
+                for (int pass = 0; pass < passes; ++pass)
+                    for (std::int64_t y = desc.Interlace ? kStart[pass] : 0; y < fh; y += desc.Interlace ? kStep[pass] : 1) {
+                        if (DGifGetLine(gif, line.data(), static_cast<int>(fw)) == GIF_ERROR)
+                            return imageFailure(ImageError::Damaged, "a damaged GIF frame");
+                        drawRow(y);
+                    }
             }
-            // The step: the screen now, transparent where nothing has been drawn.
-            budget.take(sw, sh * 2);
-            Bitmap colour = screen.colour;
-            std::optional<Bitmap> mask;
-            for (std::size_t i = 0; i < screen.clear.size(); ++i) {
-                if (!screen.clear[i]) continue;
-                if (!mask) mask = newBitmap(sw, sh, kBlack);
-                mask->setPixel(static_cast<std::int64_t>(i) % sw, static_cast<std::int64_t>(i) / sw, kWhite);
-            }
-            auto picture = makePicture(std::move(colour), std::move(mask), static_cast<std::int32_t>(sw / 2),
-                                       static_cast<std::int32_t>(sh / 2), gcb.DelayTime * 10);
-            frame->steps.push_back(std::move(*picture));  // the mask was made at the screen's size
+            // The step: the screen now, transparent where nothing has been drawn. Each step costs at
+            // least 256 pixels, so that a file of many tiny frames cannot make millions of pictures.
+            budget.take(1, std::max<std::int64_t>(sw * sh * 2, 256));
+            tLogoPicture picture;
+            picture.colour = std::make_shared<const Bitmap>(screen.colour);
+            if (screen.clearCount > 0) picture.mask = std::make_shared<const Bitmap>(screen.mask);
+            picture.hotX = static_cast<std::int32_t>(sw / 2);
+            picture.hotY = static_cast<std::int32_t>(sh / 2);
+            picture.delay = gcb.DelayTime * 10;
+            frame->steps.push_back(std::move(picture));
             if (mode == LoadMode::FirstFrame) break;
             if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-                for (std::int64_t y = std::max<std::int64_t>(fy, 0); y < std::min(fy + fh, sh); ++y)
-                    for (std::int64_t x = std::max<std::int64_t>(fx, 0); x < std::min(fx + fw, sw); ++x) {
-                        screen.colour.setPixel(x, y, kBlack);
-                        screen.clear[static_cast<std::size_t>(y * sw + x)] = 1;
+                for (std::int64_t y = fy; y < std::min(fy + fh, sh); ++y) {
+                    std::uint32_t* colourRow = screen.colour.row(y);
+                    std::uint32_t* maskRow = screen.mask.row(y);
+                    for (std::int64_t x = fx; x < std::min(fx + fw, sw); ++x) {
+                        if (maskRow[x] != kWhite) ++screen.clearCount;
+                        colourRow[x] = kBlack;
+                        maskRow[x] = kWhite;
                     }
+                }
             } else if (before) {
                 screen = std::move(*before);
             }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace qm {
 
@@ -29,7 +30,27 @@ void onError(j_common_ptr cinfo) {
     std::longjmp(state->jump, 1);
 }
 
-void onMessage(j_common_ptr, int) {}  // warnings are not printed
+// Nothing is printed. Warnings of damaged or missing data end the decoding: the library would fill
+// the rest of the picture with grey, which hides the damage and costs a whole decode of a picture
+// whose size a few bytes may claim. Harmless warnings (stray bytes between markers, unknown
+// versions) pass.
+void onMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION: {
+        auto* state = reinterpret_cast<JpegState*>(cinfo->err);
+        (*cinfo->err->format_message)(cinfo, state->message);
+        std::longjmp(state->jump, 1);
+    }
+    default: return;
+    }
+}
 
 // Progressive files may hold thousands of scans that each cost a full pass; more than any encoder
 // writes is taken as damage.

@@ -171,6 +171,15 @@ TEST(JpegFiles, DecodesWithinTolerance) {
     }
 }
 
+TEST(JpegFiles, MissingOrDamagedDataIsAnErrorNotGrey) {
+    const Bytes good = test::encodeJpeg(test::patternBitmap(64, 64, 3), 90);
+    const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+    EXPECT_EQ(loadImage(cut, "jpg").error(), ImageError::Damaged);
+    Bytes scrambled = good;
+    for (std::size_t i = scrambled.size() / 2; i < scrambled.size() / 2 + 40; ++i) scrambled[i] = 0xFF;
+    EXPECT_EQ(loadImage(scrambled, "jpg").error(), ImageError::Damaged);
+}
+
 class GifFiles : public ::testing::Test {
 protected:
     // Palette: 0 red, 1 green, 2 blue, 3 the transparent entry.

@@ -99,7 +99,8 @@ TEST(LgfHeader, VersionsAndForeignStreams) {
         {"", ImageError::NotLgf},
     };
     for (const Case& c : cases) {
-        Bytes b(c.start, c.start + std::string_view(c.start, 5).size());
+        const std::string_view start(c.start);  // up to its first zero byte; the rest is zeros
+        Bytes b(start.begin(), start.end());
         b.resize(5);
         put32(b, 0);
         auto r = loadImage(b, ".lgf");
