@@ -8,6 +8,8 @@
 
 #include "control_support.h"
 #include "dictionary.h"
+#include "drawlist_prims.h"
+#include "paint_prims.h"
 #include "events.h"
 #include "global_lock.h"
 #include "graphic_props.h"
@@ -233,6 +235,7 @@ void tlogopage::OnErased() {
             }
     }
     if (surface) surface->setOwner(nullptr);  // a keeper may keep it longer than this record
+    forgetPaintingOn(surface.get());
     if (g_surfaceKeeper && surface) g_surfaceKeeper(surface);
     surface.reset();
 }
@@ -325,7 +328,10 @@ void eraseTurtlesOn(Surface* surface) {
 void tlogopane::OnErased() {
     struct DropSurface {
         tlogopane* pane;
-        ~DropSurface() { pane->surface.reset(); }
+        ~DropSurface() {
+            forgetPaintingOn(pane->surface.get());
+            pane->surface.reset();
+        }
     } drop{this};
     eraseTurtlesOn(surface.get());
 }
@@ -396,6 +402,8 @@ void registerGraphicClasses(tMainLogoObject& main) {
     registerTurtleProcedures(main, *turtleClass);
     registerScreenProcedures(main, *pageClass, *paneClass);
     registerPointerProcedures(main, *turtleClass, *pageClass, *paneClass);
+    registerDrawListProcedures(main, *turtleClass);
+    registerPaintProcedures(main, *pageClass, *paneClass);
     Turtle::setOverlapModeReader(overlapModeIsRectangles);
 }
 
