@@ -8,9 +8,11 @@
 namespace qm {
 
 std::int64_t isqrt64(std::uint64_t v) {
-    std::uint64_t h = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(v)));
+    // The root of a 64-bit value is below 2^32, so (h + 1)² never overflows below that bound.
+    constexpr std::uint64_t kMaxRoot = 0xFFFFFFFFu;
+    std::uint64_t h = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(v))), kMaxRoot);
     while (h > 0 && h * h > v) --h;
-    while ((h + 1) * (h + 1) <= v) ++h;
+    while (h < kMaxRoot && (h + 1) * (h + 1) <= v) ++h;
     return static_cast<std::int64_t>(h);
 }
 

@@ -68,6 +68,8 @@ void scatterOnDisc(Point c, std::int64_t r, std::int64_t count, const Rect& area
                    const std::function<void(Point)>& plot,
                    const std::function<void(std::int64_t y, std::int64_t x0, std::int64_t x1)>& span) {
     if (r < 0 || count <= 0) return;
+    // Radii beyond the largest Logo integer change nothing that can show and would overflow r².
+    r = std::min<std::int64_t>(r, 2147483647);
     const Rect box{area.left - margin, area.top - margin, area.right + margin, area.bottom + margin};
     struct Row {
         std::int64_t y, x0, x1;

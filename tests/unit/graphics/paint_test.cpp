@@ -110,6 +110,46 @@ INSTANTIATE_TEST_SUITE_P(
         // a huge tiled target costs only its visible part and stays inside the background
         PutCase{"tile huge", PutStyle::Tile, Rect{-2000000000, -2000000000, 2000000000, 2000000000}, {}, {}}));
 
+// Every point lies on the disc and in the area; a count too large for the area fills the disc.
+TEST(ScatterTest, PointsStayOnTheVisibleDisc) {
+    std::mt19937_64 rng(7);
+    std::int64_t plotted = 0;
+    const Rect area{0, 0, 50, 50};
+    scatterOnDisc(
+        Point{45, 45}, 10, 200, area, 0, rng,
+        [&](Point p) {
+            ++plotted;
+            EXPECT_TRUE(area.contains(p.x, p.y));
+            EXPECT_LE((p.x - 45) * (p.x - 45) + (p.y - 45) * (p.y - 45), 100);
+        },
+        [&](std::int64_t, std::int64_t, std::int64_t) { ADD_FAILURE() << "not dense enough to fill"; });
+    // A little over half of the disc is visible, so a little over half of the points land there.
+    EXPECT_GT(plotted, 70);
+    EXPECT_LT(plotted, 160);
+
+    // Far more points than the visible part can take: it is filled, row by row.
+    std::int64_t rows = 0, pixels = 0;
+    scatterOnDisc(
+        Point{25, 25}, 1000, std::int64_t{1} << 40, area, 0, rng, [&](Point) { ADD_FAILURE(); },
+        [&](std::int64_t, std::int64_t x0, std::int64_t x1) {
+            ++rows;
+            pixels += x1 - x0 + 1;
+        });
+    EXPECT_EQ(rows, 50);
+    EXPECT_EQ(pixels, 2500);
+
+    // A radius beyond any integer and the largest count: only the few points that land are made.
+    std::int64_t landed = 0;
+    scatterOnDisc(
+        Point{25, 25}, std::int64_t{1} << 40, INT64_MAX, area, 0, rng,
+        [&](Point p) {
+            ++landed;
+            EXPECT_TRUE(area.contains(p.x, p.y));
+        },
+        [&](std::int64_t, std::int64_t, std::int64_t) {});
+    EXPECT_LT(landed, 100000);
+}
+
 TEST(UndoTest, TwoUndosInARowRestoreTheDrawing) {
     Surface s{10, 10, kWhite};
     EXPECT_FALSE(undoDrawing(s));  // nothing saved
