@@ -111,8 +111,13 @@ public:
     // Moved or resized: the picture is stretched to the new inner rectangle.
     void place(const Rect& inner) {
         if (!m_surface) return;
-        const Rect old = screenRect();
-        m_inner = inner;
+        Rect old;
+        {
+            // The window's thread paints the frame with the objects lock held.
+            std::lock_guard objectsGuard(m_surface->objectsLock());
+            old = screenRect();
+            m_inner = inner;
+        }
         m_surface->invalidate(old, 1);
         m_surface->invalidate(screenRect(), 1);
     }
@@ -545,17 +550,23 @@ void ToolPreview::drawOn(Bitmap& target, Point offset, const Rect& clip) {
 void updatePreview() {
     ToolPreview* pv = g_tool.preview.get();
     if (!pv || !g_tool.surface) return;
-    const Rect old = pv->m_rect;
-    pv->start = g_tool.start;
-    pv->end = g_tool.end;
-    pv->trail = g_tool.trail;
     Rect r = figureBox(g_tool.start, g_tool.end);
     r = {r.left, r.top, r.right + 1, r.bottom + 1};
     for (const Point& p : g_tool.trail) r = unite(r, Rect{p.x, p.y, p.x + 1, p.y + 1});
     const std::int64_t grow = std::min<std::int64_t>(pv->pen.width / 2 + 3, Bitmap::kMaxSide);
-    pv->m_rect = Rect{r.left - grow, r.top - grow, r.right + grow, r.bottom + grow}.clamped();
+    const Rect now = Rect{r.left - grow, r.top - grow, r.right + grow, r.bottom + grow}.clamped();
+    Rect old;
+    {
+        // The window's thread paints the preview with the objects lock held.
+        std::lock_guard objectsGuard(g_tool.surface->objectsLock());
+        old = pv->m_rect;
+        pv->start = g_tool.start;
+        pv->end = g_tool.end;
+        pv->trail = g_tool.trail;
+        pv->m_rect = now;
+    }
     g_tool.surface->invalidate(old, 1);
-    g_tool.surface->invalidate(pv->m_rect, 1);
+    g_tool.surface->invalidate(now, 1);
 }
 
 // Shift with the line tool: a move that is neither level nor upright snaps to the nearest of level,
