@@ -8,6 +8,8 @@
 
 #include "control_support.h"
 #include "dictionary.h"
+#include "drawlist_prims.h"
+#include "paint_prims.h"
 #include "events.h"
 #include "global_lock.h"
 #include "graphic_props.h"
@@ -234,6 +236,7 @@ void tlogopage::OnErased() {
             }
     }
     if (surface) surface->setOwner(nullptr);  // a keeper may keep it longer than this record
+    forgetPaintingOn(surface.get());
     if (g_surfaceKeeper && surface) g_surfaceKeeper(surface);
     surface.reset();
 }
@@ -326,7 +329,10 @@ void eraseTurtlesOn(Surface* surface) {
 void tlogopane::OnErased() {
     struct DropSurface {
         tlogopane* pane;
-        ~DropSurface() { pane->surface.reset(); }
+        ~DropSurface() {
+            forgetPaintingOn(pane->surface.get());
+            pane->surface.reset();
+        }
     } drop{this};
     eraseTurtlesOn(surface.get());
 }
@@ -397,6 +403,8 @@ void registerGraphicClasses(tMainLogoObject& main) {
     registerTurtleProcedures(main, *turtleClass);
     registerScreenProcedures(main, *pageClass, *paneClass);
     registerPointerProcedures(main, *turtleClass, *pageClass, *paneClass);
+    registerDrawListProcedures(main, *turtleClass);
+    registerPaintProcedures(main, *pageClass, *paneClass);
     Turtle::setOverlapModeReader(overlapModeIsRectangles);
 }
 

@@ -1,6 +1,7 @@
 // The page's mouse state machine (its table is in page_input.h), moving and resizing with the mouse,
 // what of a page takes the mouse, and the relay from a window's thread.
 #include "page_input.h"
+#include "paint_prims.h"
 
 #include <algorithm>
 #include <optional>
@@ -238,6 +239,7 @@ void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::ui
         return;
     }
     page->surface->mouseAt(p);
+    if (paintTakesMouse(*page->surface, what, p, button, keys)) return;
     if (captureHolds()) {
         whileMoving(in, what, p, button, shift);
         return;

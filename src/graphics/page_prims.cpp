@@ -4,6 +4,7 @@
 #include "graphic_props.h"
 #include "language.h"
 #include "name_codes.h"
+#include "paint_prims.h"
 #include "registry.h"
 
 namespace qm {
@@ -349,6 +350,7 @@ void outputConvertedPoint(ProcessContext& cx, int32_t n, RealPoint (*convert)(co
 void declareScreenProperties(tmultiobject* obj, bool isPage) {
     declareProperties(obj, kScreenProperties, std::size(kScreenProperties));
     applyClassDefaults(obj, kScreenProperties, std::size(kScreenProperties), {prSize, prBgColour});
+    declarePaintProperties(obj);
     if (isPage) {
         declareProperties(obj, kPageProperties, std::size(kPageProperties));
     } else {

@@ -224,6 +224,10 @@ ValueTables valueTables() {
     return {&g_tables->strings, &g_tables->ints, &g_tables->reals, &g_tables->bools, &g_tables->lists};
 }
 
+tlogoobject* substituteList(ProcessContext& cx, tLogoList* list, bool valuesOnly) {
+    return substitute(cx, list, valuesOnly);
+}
+
 void buildValueMethodTables() {
     if (g_tables) return;
     g_tables = new Tables();

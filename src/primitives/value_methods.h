@@ -22,4 +22,8 @@ struct ValueTables {
 };
 ValueTables valueTables();
 
+// `!` (and with valuesOnly `!2`) on a list: a fresh copy with variables and parenthesised groups
+// replaced by their values.
+tlogoobject* substituteList(ProcessContext& cx, tLogoList* list, bool valuesOnly);
+
 } // namespace qm
