@@ -9,6 +9,7 @@
 #include "graphic_objects.h"
 #include "graphics/image/png.h"
 #include "language.h"
+#include "main_window.h"
 #include "name_codes.h"
 #include "primitives.h"
 #include "value_methods.h"
@@ -45,6 +46,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerProcessPrimitives(*m_main);
     registerEventPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
+    registerWindowClasses(*m_main);
     if (registerMore) registerMore(*m_main);
     initObjectNames();
     // Every name the dictionary and the primitives brought has a code by now; the
@@ -60,6 +62,10 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     m_cx->yieldPoint = processYieldPoint;
     m_mainCx = std::make_unique<ProcessContext>();
     initProcessSystem(&m_reporter);
+    {
+        LockedScope locked;
+        createMainWindow(*m_cx, windowParent, windowCaption);
+    }
     m_started = true;
     return true;
 }
@@ -70,6 +76,7 @@ Engine::~Engine() {
     m_mainObject = nullptr;
     m_cx.reset();
     m_mainCx.reset();
+    releaseMainWindow();
     if (m_main) {
         m_main->eraseChildren();
         m_main->variables.EraseAll();
@@ -93,9 +100,26 @@ void Engine::reportError(const eLogoException& e) {
 
 void Engine::startEmptyProject() {
     LockedScope locked;
-    tlogopage* page = createFirstPage(*m_cx);
+    tlogopage* page = createFirstPageOfWindow(*m_cx);
     enterPage(*m_mainCx, page);
     m_mainObject = page;
+}
+
+void Engine::startProject(const std::string& path) {
+    {
+        LockedScope locked;
+        if (tSplitwindow* w = mainWindow()) w->showLoadingPanel(path);
+    }
+    runInMain(
+        [this, path](ProcessContext& cx) {
+            try {
+                if (projectLoader) projectLoader(cx, path);
+            } catch (eLogoException& e) {
+                reportError(e);
+            }
+            if (tSplitwindow* w = mainWindow()) w->hideLoadingPanel();
+        },
+        false);
 }
 
 bool Engine::writeSnapshot(const std::string& path, std::string& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,9 +36,9 @@ public:
     // Reports an error as every process does: counted, then told to the error sink.
     void reportError(const eLogoException& e);
 
-    // Starts as a new, empty project does: the first page holding one turtle, the page
-    // the current object of "@main" and the turtle the object it addresses. Call after
-    // start, without the global lock.
+    // Starts as a new, empty project does: the main window's first page holding one turtle,
+    // the page the current object of "@main" and the turtle the object it addresses. Call
+    // after start, without the global lock.
     void startEmptyProject();
     // Writes the current page as a person sees it (background, turtles, panes) as a PNG
     // file; false with a message when there is no page or the file cannot be written.
@@ -50,6 +51,19 @@ public:
     bool waitForProcesses(const std::chrono::steady_clock::time_point* deadline);
     // Stops every process, protected ones included, and waits for them.
     void stopProcesses();
+
+    // Reads a project into the running engine on "@main"'s context (with the global lock held), as
+    // loadproject does; startProject calls it. Errors it throws are reported as every error is.
+    using ProjectLoader = std::function<void(ProcessContext& cx, const std::string& path)>;
+    ProjectLoader projectLoader;
+    // Starts "@main" loading the project: the main window shows the loading panel meanwhile and is
+    // fitted to the project's pages after it. Call after start, without the global lock.
+    void startProject(const std::string& path);
+
+    // The main window made by start: a child of this window (0: a window of its own), with this
+    // caption (empty: the default one). Set before start.
+    std::uint64_t windowParent = 0;
+    std::string windowCaption;
 
     // Primitives of the program that embeds the engine (the test runners' own), registered by
     // start after the engine's and before the project's names get their codes.
