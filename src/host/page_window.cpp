@@ -77,6 +77,7 @@ std::unique_ptr<PageWindow> PageWindow::create(platform::Backend& backend, Surfa
     wo.title = options.title;
     wo.visible = false;  // shown once it holds the page, so nobody sees it empty
     wo.parent = options.parent;
+    wo.fillParent = options.parent != 0 && options.fillParent;
     auto window = backend.createWindow(wo);
     if (!window) {
         error = options.parent ? "cannot make the page window inside window " + std::to_string(options.parent)
@@ -134,6 +135,13 @@ void PageWindow::show(Surface& page) {
     if (&page == m_page) return;
     detach();
     attach(page);
+}
+
+void PageWindow::setBorderColour(Rgb colour) {
+    if (colour == m_options.borderColour) return;
+    m_options.borderColour = colour;
+    m_pictureStale = true;
+    repaintNow();
 }
 
 // Any thread, from inside a drawing operation: post one repaint unless one is waiting already.

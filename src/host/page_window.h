@@ -43,6 +43,8 @@ struct PageWindowOptions {
     std::string title = "Quelmar";  // UTF-8
     // Embedded mode: the window is made a child of this foreign window (0: a top-level window).
     platform::NativeId parent = 0;
+    // Embedded mode: the window takes its parent's size and follows it (then not the page's).
+    bool fillParent = false;
     // The window takes the page's size, and takes it again whenever the page is resized.
     bool followPageSize = true;
     // Around the page when the window is larger than it (the page is centred then).
@@ -73,6 +75,8 @@ public:
     // KeyDown and KeyUp events of the window.
     void setKeyHandler(std::function<void(const platform::Event&)> handler) { m_onKey = std::move(handler); }
     void setTitle(std::string_view title) { m_window->setTitle(title); }
+    // The colour around a page smaller than the window; the whole picture is presented again.
+    void setBorderColour(Rgb colour);
 
     // Handles an event of the backend's loop; false when it is not this window's.
     bool handle(const platform::Event& event);

@@ -24,6 +24,8 @@
 #include "global_lock.h"
 #include "graphic_objects.h"
 #include "host/page_window.h"
+#include "language.h"
+#include "main_window.h"
 #include "page_input.h"
 #include "screen_pointer.h"
 
@@ -106,6 +108,38 @@ private:
     PageWindow*& m_window;
 };
 
+// The main window object's changes, shown by the window: everything is posted to the UI thread, so a
+// process changing a setting never waits for it (it holds the global lock meanwhile).
+class WindowView final : public MainWindowView {
+public:
+    WindowView(platform::Backend& backend, PageWindow*& window, Rgb face)
+        : m_backend(backend), m_window(window), m_face(face) {}
+
+    void captionChanged(const std::string& cp1250) override {
+        post([title = cp1250ToUtf8(cp1250)](PageWindow& w) { w.setTitle(title); });
+    }
+    void borderChanged(std::optional<Rgb> colour) override {
+        post([c = colour.value_or(m_face)](PageWindow& w) { w.setBorderColour(c); });
+    }
+    // The window follows its page's size, or its parent's when embedded: nothing more to do.
+    void fitTo(std::int64_t, std::int64_t) override {}
+    // FIXME: the message panel is not drawn yet; the page shows while a project loads.
+    void panelChanged(const std::string&) override {}
+    // FIXME: minimising needs the window manager's hints; the window stays as it is.
+    void shownChanged(bool) override {}
+
+private:
+    template <class F>
+    void post(F work) {
+        m_backend.post([this, work = std::move(work)] {
+            if (m_window) work(*m_window);
+        });
+    }
+    platform::Backend& m_backend;
+    PageWindow*& m_window;
+    Rgb m_face;
+};
+
 // What the window shows, and the surfaces of erased pages it may still be using. Everything here
 // is changed with the global lock held.
 struct ShownPages {
@@ -142,6 +176,8 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     WindowPointer pointer(*backend, pageWindow);
     ShownPages shown;
     Surface* surface = nullptr;
+    PageRunOptions run;
+    WindowView view(*backend, pageWindow, run.window.borderColour);
     {
         LockedScope locked;
         tlogopage* page = currentPage();
@@ -150,6 +186,10 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
             return false;
         }
         surface = page->surface.get();
+        if (tSplitwindow* w = mainWindow()) {
+            if (w->borderColour) run.window.borderColour = *w->borderColour;
+            w->setView(&view);
+        }
         shown.pages.emplace_back(page);
         shown.mayShow.push_back(surface);
         mouse.setPage(page);
@@ -175,9 +215,10 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         });
     }
     // After the window is gone: nothing else uses the pages and surfaces kept.
-    auto letGo = [&shown] {
+    auto letGo = [&shown, &view] {
         LockedScope locked;  // counts change under the global lock only
         setPointerHost(nullptr);
+        if (tSplitwindow* w = mainWindow(); w && w->view() == &view) w->setView(nullptr);
         setCurrentPageListener(nullptr);
         setErasedSurfaceKeeper(nullptr);
         shown.kept.clear();
@@ -190,8 +231,10 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     std::atomic<bool> ended{false};
     std::thread waiter;
 
-    PageRunOptions run;
     run.window.title = options.title;
+    run.window.parent = options.parent;
+    run.window.fillParent = options.parent != 0;
+    run.window.followPageSize = options.parent == 0;
     run.onReady = [&](PageWindow& w) {
         pageWindow = &w;
         waiter = std::thread([&] {

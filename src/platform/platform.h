@@ -94,6 +94,9 @@ struct WindowOptions {
     bool visible = true;
     // Embedded mode: the window becomes a child of this foreign window (0: a top-level window).
     NativeId parent = 0;
+    // Embedded mode: the window takes the parent's client size (not `size`) and takes it again
+    // whenever the parent is resized; each change comes as a Resized event.
+    bool fillParent = false;
 };
 
 // A window on screen (or in memory). Used on the UI thread only, and destroyed before its backend.

@@ -189,6 +189,8 @@ private:
     XIM m_im = nullptr;
     Atom m_wmProtocols, m_wmDelete, m_netWmName, m_utf8String;
     std::unordered_map<::Window, X11Window*> m_windows;
+    // Foreign parents whose size a child of ours follows: parent -> child.
+    std::unordered_map<::Window, ::Window> m_followers;
     DoubleClickDetector m_clicks;
     // The text each held key typed when pressed, given again with its release.
     std::unordered_map<unsigned, std::string> m_pressedText;
@@ -314,6 +316,8 @@ X11Backend::~X11Backend() {
 
 void X11Backend::forget(X11Window* window, ::Window id) {
     m_windows.erase(id);
+    for (auto it = m_followers.begin(); it != m_followers.end();)
+        it = it->second == id ? m_followers.erase(it) : std::next(it);
     m_core.dropEventsOf(window);
 }
 
@@ -360,6 +364,7 @@ void X11Backend::putPixels(Drawable target, GC gc, const Bitmap& frame, const Re
 std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     const int screen = DefaultScreen(m_display);
     ::Window parent = RootWindow(m_display, screen);
+    Size requested = options.size;
     if (options.parent != 0) {
         // A bad window id in embedded mode must be noticed here, not crash the engine later.
         XSync(m_display, False);
@@ -369,8 +374,13 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
         XSync(m_display, False);
         if (!ok || g_xErrors != before) return nullptr;
         parent = static_cast<::Window>(options.parent);
+        if (options.fillParent) {
+            requested = {attrs.width, attrs.height};
+            // Another client may watch the parent too: structure events are not exclusive.
+            XSelectInput(m_display, parent, attrs.your_event_mask | StructureNotifyMask);
+        }
     }
-    const Size size{std::clamp(options.size.width, 1, 32767), std::clamp(options.size.height, 1, 32767)};
+    const Size size{std::clamp(requested.width, 1, 32767), std::clamp(requested.height, 1, 32767)};
     XSetWindowAttributes wa{};
     wa.colormap = m_colormap;
     wa.border_pixel = 0;
@@ -392,6 +402,7 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
         window->setInputContext(ic);
     }
     m_windows[id] = window.get();
+    if (options.parent != 0 && options.fillParent) m_followers[parent] = id;
     if (!options.title.empty()) window->setTitle(options.title);
     if (options.visible) window->setVisible(true);
     XFlush(m_display);
@@ -448,6 +459,14 @@ void X11Backend::translateKey(XEvent& xe, X11Window* window) {
 void X11Backend::translate(XEvent& xe) {
     // The input method sees every event first: a dead key is swallowed here and composed with the next.
     if (XFilterEvent(&xe, None)) return;
+    if (xe.type == ConfigureNotify) {
+        // A parent we follow was resized: the child takes its size, and says so by its own event.
+        if (auto f = m_followers.find(xe.xconfigure.window); f != m_followers.end()) {
+            XResizeWindow(m_display, f->second, std::clamp(xe.xconfigure.width, 1, 32767),
+                          std::clamp(xe.xconfigure.height, 1, 32767));
+            return;
+        }
+    }
     auto it = m_windows.find(xe.xany.window);
     if (it == m_windows.end()) return;
     X11Window* window = it->second;
