@@ -1,0 +1,208 @@
+// exeQuelmar embedded in a window this test makes, as the plug-in embeds it: the engine's window is
+// the parent's only child, fills it and follows its size, shows the project's page, switches pages
+// from an event handler without waiting on itself, and ends when the parent goes away.
+// Usage: exequelmar_embedded_test EXEQUELMAR [gtest flags].
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "read_back.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string g_engine;  // the program under test, from the command line
+
+constexpr auto kPatience = 15s;  // every wait is bounded: a lost event fails the test, never hangs it
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool eventually(const std::function<bool()>& done) {
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+class EmbeddedEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XSetErrorHandler(ignoreXError);
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr) << "no X display";
+        m_folder = fs::temp_directory_path() / ("exequelmar_embedded_" + std::to_string(getpid()));
+        fs::create_directories(m_folder);
+        // The plug-in's helper window: a plain top-level window of the browser's choosing.
+        m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 600, 400, 0, 0, 0);
+        XMapWindow(m_display, m_parent);
+        XSync(m_display, False);
+    }
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_display) XCloseDisplay(m_display);
+        if (!HasFailure()) fs::remove_all(m_folder);
+    }
+
+    void start(const std::vector<std::string>& args) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int out = open((m_folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open((m_folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<std::string> copy = args;
+            std::vector<char*> argv{g_engine.data()};
+            for (auto& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(g_engine.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    std::optional<int> exitStatus() {
+        const auto end = Clock::now() + kPatience;
+        while (Clock::now() < end) {
+            int st = 0;
+            if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+    std::string out() const { return readFile(m_folder / "out.txt"); }
+    std::string err() const { return readFile(m_folder / "err.txt"); }
+
+    std::vector<::Window> children() {
+        ::Window root, up, *kids = nullptr;
+        unsigned int n = 0;
+        std::vector<::Window> found;
+        if (XQueryTree(m_display, m_parent, &root, &up, &kids, &n))
+            for (unsigned int i = 0; i < n; ++i) found.push_back(kids[i]);
+        if (kids) XFree(kids);
+        return found;
+    }
+    std::pair<int, int> sizeOf(::Window w) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_display, w, &a)) return {0, 0};
+        return {a.width, a.height};
+    }
+    qm::Rgb pixel(::Window w, int x, int y) {
+        const qm::Bitmap b = qm::test::readWindowPixels(m_display, w, x + 1, y + 1);
+        return b.pixel(x, y);
+    }
+
+    Display* m_display = nullptr;
+    ::Window m_parent = 0;
+    fs::path m_folder;
+    pid_t m_pid = -1;
+};
+
+TEST_F(EmbeddedEngine, LivesInTheGivenWindowAndFollowsIt) {
+    const fs::path project = m_folder / "my project.logo";  // a space: the path arrives whole
+    std::ofstream(project) << "setbgcolour [255 0 0]\n"
+                              "newpage \"second\n"
+                              "ask \"second [setbgcolour [0 0 255]]\n"
+                              "newpage \"third\n"
+                              "ask \"third [setbgcolour [0 255 0]]\n"
+                              "print \"ready\n";
+    start({std::to_string(m_parent), project.string()});
+
+    ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
+    ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
+    const ::Window child = children().front();
+    // The child fills its parent, and shows the first page from its top-left corner (the page is
+    // larger than the window).
+    EXPECT_TRUE(eventually([&] { return sizeOf(child) == std::make_pair(600, 400); }));
+    EXPECT_TRUE(eventually([&] { return pixel(child, 20, 20) == qm::rgb(255, 0, 0); }))
+        << std::hex << pixel(child, 20, 20);
+
+    // The parent is resized: the child takes the new size.
+    XResizeWindow(m_display, m_parent, 700, 450);
+    XSync(m_display, False);
+    EXPECT_TRUE(eventually([&] { return sizeOf(child) == std::make_pair(700, 450); }));
+
+    // The parent goes away (the page holding the plug-in was closed): the engine ends.
+    XDestroyWindow(m_display, m_parent);
+    XSync(m_display, False);
+    m_parent = 0;
+    const std::optional<int> status = exitStatus();
+    ASSERT_TRUE(status) << "the engine did not end with its window";
+    EXPECT_EQ(*status, 0) << err();
+}
+
+TEST_F(EmbeddedEngine, PageSwitchFromAHandlerWhileTheWindowIsUp) {
+    const fs::path project = m_folder / "switch.logo";
+    std::ofstream(project) << "setbgcolour [255 0 0]\n"
+                              "newpage \"second\n"
+                              "ask \"second [setbgcolour [0 0 255]]\n"
+                              "newpage \"third\n"
+                              "ask \"third [setbgcolour [0 255 0]]\n"
+                              "ask \"second [setevent \"onShowPage [showpage \"third print \"handled]]\n"
+                              "ask \"page1 [setevent \"onHidePage [print \"hidden]]\n"
+                              "wait 300\n"
+                              "showpage \"second\n"
+                              "print \"switched\n";
+    start({std::to_string(m_parent), project.string()});
+    ASSERT_TRUE(eventually([&] { return out().find("switched") != std::string::npos; })) << out() << err();
+    EXPECT_EQ(out(), "hidden\nhandled\nswitched\n");
+    ASSERT_EQ(children().size(), 1u);
+    const ::Window child = children().front();
+    EXPECT_TRUE(eventually([&] { return pixel(child, 20, 20) == qm::rgb(0, 255, 0); }))
+        << std::hex << pixel(child, 20, 20);
+}
+
+TEST_F(EmbeddedEngine, AWindowIdThatIsNoWindowEndsTheEngine) {
+    const fs::path project = m_folder / "p.logo";
+    std::ofstream(project) << "print 1\n";
+    start({"4000000000", project.string()});
+    const std::optional<int> status = exitStatus();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(err().find("cannot show the project in window 4000000000"), std::string::npos) << err();
+    EXPECT_EQ(out(), "");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: exequelmar_embedded_test EXEQUELMAR [gtest flags]\n");
+        return 2;
+    }
+    g_engine = argv[1];
+    return RUN_ALL_TESTS();
+}
