@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dictionary.h"
 #include "engine.h"
@@ -16,6 +18,7 @@
 #include "language.h"
 #include "main_window.h"
 #include "plain_project.h"
+#include "platform/program_start.h"
 #include "platform/thread.h"
 #include "script.h"
 #include "startup.h"
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     int status = 0;
+    std::optional<std::vector<std::string>> restart;
     qm::platform::runOnLargeStack([&] {
         qm::Engine engine;
         engine.windowParent = standalone ? 0 : req.parentWindow;
@@ -130,6 +134,15 @@ int main(int argc, char** argv) {
         engine.stopProcesses();
         std::fflush(stdout);
         status = engine.errorCount ? 1 : 0;
+        restart = engine.restartArguments();
     });
+    // The fresh copy starts once this engine has closed: window gone, processes ended.
+    if (restart) {
+        std::string why;
+        if (!qm::platform::startProgram(exe, *restart, why)) {
+            std::fprintf(stderr, "exeQuelmar: %s\n", why.c_str());
+            return 1;
+        }
+    }
     return status;
 }

@@ -122,6 +122,31 @@ void Engine::startProject(const std::string& path) {
         false);
 }
 
+void Engine::restartWhenClosed(std::vector<std::string> args) {
+    {
+        std::lock_guard lock(m_closeMutex);
+        m_restart = std::move(args);
+    }
+    requestClose();
+}
+
+std::optional<std::vector<std::string>> Engine::restartArguments() const {
+    std::lock_guard lock(m_closeMutex);
+    return m_restart;
+}
+
+void Engine::setCloseRequest(std::function<void()> request) {
+    std::lock_guard lock(m_closeMutex);
+    m_closeRequest = std::move(request);
+}
+
+// Called under the mutex: whoever set the request may clear it and go away once it holds the mutex.
+// A request only posts and notifies, so holding the mutex meanwhile is short.
+void Engine::requestClose() {
+    std::lock_guard lock(m_closeMutex);
+    if (m_closeRequest) m_closeRequest();
+}
+
 bool Engine::writeSnapshot(const std::string& path, std::string& error) {
     Bitmap frame;
     {

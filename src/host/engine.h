@@ -7,7 +7,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "context.h"
 #include "main_object.h"
@@ -60,6 +63,15 @@ public:
     // fitted to the project's pages after it. Call after start, without the global lock.
     void startProject(const std::string& path);
 
+    // A project asked for the engine in another language: the run ends as if its window were closed,
+    // and once this engine has closed its program starts a fresh copy with these arguments (the
+    // window id and the project, as this one was started). Any thread.
+    void restartWhenClosed(std::vector<std::string> args);
+    std::optional<std::vector<std::string>> restartArguments() const;
+    // Ends the run the way closing its window does; the window run sets it while it runs. Any thread.
+    void setCloseRequest(std::function<void()> request);
+    void requestClose();
+
     // The main window made by start: a child of this window (0: a window of its own), with this
     // caption (empty: the default one). Set before start.
     std::uint64_t windowParent = 0;
@@ -90,6 +102,9 @@ private:
     std::unique_ptr<ProcessContext> m_mainCx;  // the context every "@main" run continues
     Ref<tlogoobject> m_mainObject;              // the current object "@main" starts with
     Reporter m_reporter{*this};
+    mutable std::mutex m_closeMutex;  // the two below
+    std::function<void()> m_closeRequest;
+    std::optional<std::vector<std::string>> m_restart;
     bool m_started = false;
 };
 

@@ -270,8 +270,16 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         }
         wake.notify_all();
     };
+    // The engine may be asked to close from any thread: the same, with the window gone first.
+    engine.setCloseRequest([&] {
+        backend->post([&] {
+            if (pageWindow) pageWindow->window().setVisible(false);
+        });
+        run.onClose();
+    });
 
     const PageRunEnd end = runWithPageWindow(*backend, *surface, windowMouse, [&ended] { return ended.load(); }, run, &error);
+    engine.setCloseRequest(nullptr);
     pageWindow = nullptr;  // gone with the loop
     if (waiter.joinable()) waiter.join();
     mouse.stop();
