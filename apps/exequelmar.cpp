@@ -44,6 +44,18 @@ std::string titleOf(const std::string& exe) {
     return name;
 }
 
+// The voice-control byte of the parameters record "*params.txt" (offset 13) of a standalone engine's
+// stream; none when there is no record that long.
+std::optional<bool> voiceControlOf(const std::string& exe) {
+    std::ifstream in(exe, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::optional<std::string> record = qm::exeStreamEntry({data, bytes.size()}, "*params.txt", error);
+    if (!record || record->size() < 14) return std::nullopt;
+    return (*record)[13] != 0;
+}
+
 // A standalone engine without its stream ends before any window: there is nothing to run.
 bool checkOwnStream(const std::string& exe) {
     std::ifstream in(exe, std::ios::binary);
@@ -109,6 +121,12 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", m.c_str());
         };
+        // Voice commands are on in a standalone engine unless its parameters record says otherwise.
+        const bool voice = standalone && voiceControlOf(exe).value_or(true);
+        {
+            qm::LockedScope locked;
+            if (qm::tSplitwindow* w = qm::mainWindow()) w->acceptVoiceMenu = voice;
+        }
         engine.projectLoader = qm::plainProjectLoader(engine, exe);
         engine.startEmptyProject();
         std::string title;

@@ -103,6 +103,28 @@ TEST_F(ExeQuelmar, StandaloneRunsTheProjectAppendedToIt) {
     EXPECT_EQ(run(engine, {"only-one"}, m_folder).out, "standalone\n0 10\npage1\n");
 }
 
+// The parameters record's byte 13 turns voice commands on or off; without a record they are on.
+TEST_F(ExeQuelmar, StandaloneReadsVoiceControlFromItsParameters) {
+    const std::string project = "print ask \"mainwindow [acceptVoiceMenu]\n";
+    struct Case {
+        std::string params;
+        bool withRecord;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {std::string(13, '\1') + '\0' + '\1', true, "false\n"},
+        {std::string(13, '\0') + '\2' + '\0', true, "true\n"},
+        {"", false, "true\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (c.withRecord) entries.push_back({"*params.txt", c.params});
+        entries.push_back({"?project.imp", project});
+        const Outcome r = run(copyOfEngine("voice", trailer(entries)), {}, m_folder);
+        EXPECT_EQ(r.out, c.printed) << r.err;
+    }
+}
+
 TEST_F(ExeQuelmar, StandaloneWithoutItsStreamStopsBeforeAnyWindow) {
     const Outcome r = run(copyOfEngine("bare", ""), {}, m_folder);
     EXPECT_EQ(r.status, 1);

@@ -1,7 +1,8 @@
-// exeQuelmar embedded in a window this test makes, as the plug-in embeds it: the engine's window is
-// the parent's only child, fills it and follows its size, shows the project's page, switches pages
-// from an event handler without waiting on itself, and ends when the parent goes away.
-// Usage: exequelmar_embedded_test EXEQUELMAR [gtest flags].
+// exeQuelmar's window. Embedded in a window this test makes, as the plug-in embeds it: the engine's
+// window is the parent's only child, fills it and follows its size, shows the project's page,
+// switches pages from an event handler without waiting on itself, and ends when the parent goes
+// away. Standalone: a top-level window titled after the program.
+// Usage: exequelmar_window_test EXEQUELMAR [gtest flags].
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,13 +55,13 @@ bool eventually(const std::function<bool()>& done) {
 
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-class EmbeddedEngine : public ::testing::Test {
+class EngineWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         XSetErrorHandler(ignoreXError);
         m_display = XOpenDisplay(nullptr);
         ASSERT_NE(m_display, nullptr) << "no X display";
-        m_folder = fs::temp_directory_path() / ("exequelmar_embedded_" + std::to_string(getpid()));
+        m_folder = fs::temp_directory_path() / ("exequelmar_window_" + std::to_string(getpid()));
         fs::create_directories(m_folder);
         // The plug-in's helper window: a plain top-level window of the browser's choosing.
         m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 600, 400, 0, 0, 0);
@@ -75,7 +77,7 @@ protected:
         if (!HasFailure()) fs::remove_all(m_folder);
     }
 
-    void start(const std::vector<std::string>& args) {
+    void start(const std::vector<std::string>& args, const std::string& program = g_engine) {
         m_pid = fork();
         if (m_pid == 0) {
             const int out = open((m_folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -83,10 +85,11 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             std::vector<std::string> copy = args;
-            std::vector<char*> argv{g_engine.data()};
+            std::string name = program;
+            std::vector<char*> argv{name.data()};
             for (auto& a : copy) argv.push_back(a.data());
             argv.push_back(nullptr);
-            execv(g_engine.c_str(), argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -130,7 +133,7 @@ protected:
     pid_t m_pid = -1;
 };
 
-TEST_F(EmbeddedEngine, LivesInTheGivenWindowAndFollowsIt) {
+TEST_F(EngineWindow, LivesInTheGivenWindowAndFollowsIt) {
     const fs::path project = m_folder / "my project.logo";  // a space: the path arrives whole
     std::ofstream(project) << "setbgcolour [255 0 0]\n"
                               "newpage \"second\n"
@@ -163,7 +166,7 @@ TEST_F(EmbeddedEngine, LivesInTheGivenWindowAndFollowsIt) {
     EXPECT_EQ(*status, 0) << err();
 }
 
-TEST_F(EmbeddedEngine, PageSwitchFromAHandlerWhileTheWindowIsUp) {
+TEST_F(EngineWindow, PageSwitchFromAHandlerWhileTheWindowIsUp) {
     const fs::path project = m_folder / "switch.logo";
     std::ofstream(project) << "setbgcolour [255 0 0]\n"
                               "newpage \"second\n"
@@ -184,7 +187,7 @@ TEST_F(EmbeddedEngine, PageSwitchFromAHandlerWhileTheWindowIsUp) {
         << std::hex << pixel(child, 20, 20);
 }
 
-TEST_F(EmbeddedEngine, AWindowIdThatIsNoWindowEndsTheEngine) {
+TEST_F(EngineWindow, AWindowIdThatIsNoWindowEndsTheEngine) {
     const fs::path project = m_folder / "p.logo";
     std::ofstream(project) << "print 1\n";
     start({"4000000000", project.string()});
@@ -195,12 +198,65 @@ TEST_F(EmbeddedEngine, AWindowIdThatIsNoWindowEndsTheEngine) {
     EXPECT_EQ(out(), "");
 }
 
+void put32(std::string& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+std::string titleOf(Display* d, ::Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+// Standalone: a top-level window of its own, titled after the executable, showing the project.
+TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
+    const fs::path engine = m_folder / "Space Game.bin";
+    fs::copy_file(g_engine, engine);
+    const std::string project = "setbgcolour [0 0 255]\nprint \"ready\n";
+    std::string tail = project;
+    std::string dir = "?project.imp";
+    dir.push_back('\0');
+    put32(dir, static_cast<std::uint32_t>(project.size()));
+    put32(tail, 1);
+    tail += dir;
+    put32(tail, static_cast<std::uint32_t>(dir.size()));
+    tail += "PIMA";
+    std::ofstream(engine, std::ios::binary | std::ios::app) << tail;
+    fs::permissions(engine, fs::perms::owner_all);
+    start({}, engine.string());
+    ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
+    std::optional<::Window> found;
+    ASSERT_TRUE(eventually([&] {
+        ::Window root, up, *kids = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &up, &kids, &n))
+            for (unsigned int i = 0; i < n; ++i)
+                if (titleOf(m_display, kids[i]) == "Space Game") found = kids[i];
+        if (kids) XFree(kids);
+        return found.has_value();
+    })) << "no top-level window titled after the program";
+    EXPECT_TRUE(eventually([&] { return pixel(*found, 20, 20) == qm::rgb(0, 0, 255); }));
+    XDestroyWindow(m_display, *found);
+    XSync(m_display, False);
+    const std::optional<int> status = exitStatus();
+    ASSERT_TRUE(status) << "the engine did not end with its window";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: exequelmar_embedded_test EXEQUELMAR [gtest flags]\n");
+        std::fprintf(stderr, "usage: exequelmar_window_test EXEQUELMAR [gtest flags]\n");
         return 2;
     }
     g_engine = argv[1];
