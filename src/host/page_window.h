@@ -77,6 +77,10 @@ public:
     void setTitle(std::string_view title) { m_window->setTitle(title); }
     // The colour around a page smaller than the window; the whole picture is presented again.
     void setBorderColour(Rgb colour);
+    // The message panel: with a text (code page 1250) it covers the window, the text in its middle,
+    // until it is set empty again; the page is shown then as it is by that time.
+    void setPanel(const std::string& cp1250);
+    const std::string& panel() const { return m_panel; }
 
     // Handles an event of the backend's loop; false when it is not this window's.
     bool handle(const platform::Event& event);
@@ -117,6 +121,7 @@ private:
     platform::Size m_pageSize{-1, -1};
     Point m_offset;
     bool m_pictureStale = true;  // m_picture's size or layout changed: everything is presented again
+    std::string m_panel;         // the message panel's text; empty: no panel
     platform::TimerId m_timer = 0;
     std::chrono::steady_clock::time_point m_lastPaint{};
     std::atomic<std::uint64_t> m_repaints{0};

@@ -123,8 +123,9 @@ public:
     }
     // The window follows its page's size, or its parent's when embedded: nothing more to do.
     void fitTo(std::int64_t, std::int64_t) override {}
-    // FIXME: the message panel is not drawn yet; the page shows while a project loads.
-    void panelChanged(const std::string&) override {}
+    void panelChanged(const std::string& cp1250) override {
+        post([text = cp1250](PageWindow& w) { w.setPanel(text); });
+    }
     // FIXME: minimising needs the window manager's hints; the window stays as it is.
     void shownChanged(bool) override {}
 
