@@ -217,11 +217,13 @@ std::string titleOf(Display* d, ::Window w) {
     return title;
 }
 
-// Standalone: a top-level window of its own, titled after the executable, showing the project.
+// Standalone: a top-level window of its own, titled after the executable (until the project sets a
+// caption), showing the project.
 TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
     const fs::path engine = m_folder / "Space Game.bin";
     fs::copy_file(g_engine, engine);
-    const std::string project = "setbgcolour [0 0 255]\nprint \"ready\n";
+    const std::string project =
+        "setbgcolour [0 0 255]\nprint \"ready\nwait 300\nask \"mainwindow [setcaption [Level 2]]\n";
     std::string tail = project;
     std::string dir = "?project.imp";
     dir.push_back('\0');
@@ -245,6 +247,8 @@ TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
         return found.has_value();
     })) << "no top-level window titled after the program";
     EXPECT_TRUE(eventually([&] { return pixel(*found, 20, 20) == qm::rgb(0, 0, 255); }));
+    // The main window's caption is the window's title.
+    EXPECT_TRUE(eventually([&] { return titleOf(m_display, *found) == "Level 2"; })) << titleOf(m_display, *found);
     XDestroyWindow(m_display, *found);
     XSync(m_display, False);
     const std::optional<int> status = exitStatus();
