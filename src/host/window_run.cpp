@@ -126,8 +126,9 @@ public:
     void panelChanged(const std::string& cp1250) override {
         post([text = cp1250](PageWindow& w) { w.setPanel(text); });
     }
-    // FIXME: minimising needs the window manager's hints; the window stays as it is.
-    void shownChanged(bool) override {}
+    void shownChanged(bool shown) override {
+        post([shown](PageWindow& w) { w.window().setMinimised(!shown); });
+    }
 
 private:
     template <class F>

@@ -124,7 +124,9 @@ public:
     void resize(Size size) override;
     Size size() const override { return m_size; }
     void setVisible(bool visible) override;
+    void setMinimised(bool minimised) override;
     NativeId nativeId() const override { return m_id; }
+    void setTopLevel(bool topLevel) { m_topLevel = topLevel; }
     Point screenPosition() const override;
 
     // Called by the backend's event translation.
@@ -147,6 +149,7 @@ private:
     GC m_gc = nullptr;
     XIC m_ic = nullptr;
     bool m_alive = true;
+    bool m_topLevel = true;
 };
 
 class X11Backend final : public Backend {
@@ -286,6 +289,16 @@ void X11Window::setVisible(bool visible) {
     XFlush(m_backend.display());
 }
 
+void X11Window::setMinimised(bool minimised) {
+    if (!m_topLevel || !m_alive) return;
+    Display* d = m_backend.display();
+    if (minimised)
+        XIconifyWindow(d, m_id, DefaultScreen(d));
+    else
+        XMapRaised(d, m_id);
+    XFlush(d);
+}
+
 X11Backend::X11Backend(Display* display, Visual* visual, int depth, Colormap colormap)
     : m_display(display), m_visual(visual), m_depth(depth), m_colormap(colormap),
       m_redShift(channelShift(visual->red_mask)), m_greenShift(channelShift(visual->green_mask)),
@@ -396,6 +409,7 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     if (g_xErrors != before) return nullptr;  // the parent went away in between
     if (options.parent == 0) XSetWMProtocols(m_display, id, &m_wmDelete, 1);
     auto window = std::make_unique<X11Window>(*this, id, size);
+    window->setTopLevel(options.parent == 0);
     if (m_im) {
         XIC ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id,
                            XNFocusWindow, id, nullptr);

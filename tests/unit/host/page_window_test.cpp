@@ -38,6 +38,7 @@ public:
     void resize(platform::Size size) override { m_inner->resize(size); }
     platform::Size size() const override { return m_inner->size(); }
     void setVisible(bool visible) override { m_inner->setVisible(visible); }
+    void setMinimised(bool minimised) override { m_inner->setMinimised(minimised); }
     platform::NativeId nativeId() const override { return m_inner->nativeId(); }
     Point screenPosition() const override { return m_inner->screenPosition(); }
     HeadlessWindow& headless() { return static_cast<HeadlessWindow&>(*m_inner); }
