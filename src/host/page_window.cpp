@@ -146,6 +146,13 @@ void PageWindow::setBorderColour(Rgb colour) {
     repaintNow();
 }
 
+void PageWindow::resizeWindow(platform::Size size) {
+    if (m_destroyed) return;
+    m_window->resize(size);
+    layout();
+    repaintNow();
+}
+
 void PageWindow::setPanel(const std::string& text) {
     if (text == m_panel) return;
     m_panel = text;

@@ -77,6 +77,8 @@ public:
     void setTitle(std::string_view title) { m_window->setTitle(title); }
     // The colour around a page smaller than the window; the whole picture is presented again.
     void setBorderColour(Rgb colour);
+    // Gives the window another size (embedded: its parent too) and lays the page out in it again.
+    void resizeWindow(platform::Size size);
     // The message panel: with a text (code page 1250) it covers the window, the text in its middle,
     // until it is set empty again; the page is shown then as it is by that time.
     void setPanel(const std::string& cp1250);

@@ -112,8 +112,8 @@ private:
 // process changing a setting never waits for it (it holds the global lock meanwhile).
 class WindowView final : public MainWindowView {
 public:
-    WindowView(platform::Backend& backend, PageWindow*& window, Rgb face)
-        : m_backend(backend), m_window(window), m_face(face) {}
+    WindowView(platform::Backend& backend, PageWindow*& window, Rgb face, bool embedded)
+        : m_backend(backend), m_window(window), m_face(face), m_embedded(embedded) {}
 
     void captionChanged(const std::string& cp1250) override {
         post([title = cp1250ToUtf8(cp1250)](PageWindow& w) { w.setTitle(title); });
@@ -121,8 +121,14 @@ public:
     void borderChanged(std::optional<Rgb> colour) override {
         post([c = colour.value_or(m_face)](PageWindow& w) { w.setBorderColour(c); });
     }
-    // The window follows its page's size, or its parent's when embedded: nothing more to do.
-    void fitTo(std::int64_t, std::int64_t) override {}
+    // Embedded, the window and its parent take the size of the pages (with a margin of 2 pixels all
+    // round); standalone, the window follows its page's size anyway.
+    void fitTo(std::int64_t width, std::int64_t height) override {
+        if (!m_embedded) return;
+        const platform::Size size{static_cast<std::int32_t>(std::clamp<std::int64_t>(width + 4, 1, 32767)),
+                                  static_cast<std::int32_t>(std::clamp<std::int64_t>(height + 4, 1, 32767))};
+        post([size](PageWindow& w) { w.resizeWindow(size); });
+    }
     void panelChanged(const std::string& cp1250) override {
         post([text = cp1250](PageWindow& w) { w.setPanel(text); });
     }
@@ -140,6 +146,7 @@ private:
     platform::Backend& m_backend;
     PageWindow*& m_window;
     Rgb m_face;
+    bool m_embedded;
 };
 
 // What the window shows, and the surfaces of erased pages it may still be using. Everything here
@@ -179,7 +186,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     ShownPages shown;
     Surface* surface = nullptr;
     PageRunOptions run;
-    WindowView view(*backend, pageWindow, run.window.borderColour);
+    WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0);
     {
         LockedScope locked;
         tlogopage* page = currentPage();

@@ -95,7 +95,8 @@ struct WindowOptions {
     // Embedded mode: the window becomes a child of this foreign window (0: a top-level window).
     NativeId parent = 0;
     // Embedded mode: the window takes the parent's client size (not `size`) and takes it again
-    // whenever the parent is resized; each change comes as a Resized event.
+    // whenever the parent is resized; each change comes as a Resized event. Resizing the window
+    // resizes the parent too, so that the two keep one size.
     bool fillParent = false;
 };
 

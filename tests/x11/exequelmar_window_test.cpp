@@ -1,5 +1,6 @@
 // exeQuelmar's window. Embedded in a window this test makes, as the plug-in embeds it: the engine's
-// window is the parent's only child, fills it and follows its size, shows the project's page,
+// window is the parent's only child, fits itself and the parent to the pages, follows the parent's
+// size, shows the project's page,
 // switches pages from an event handler without waiting on itself, and ends when the parent goes
 // away. Standalone: a top-level window titled after the program.
 // Usage: exequelmar_window_test EXEQUELMAR [gtest flags].
@@ -146,9 +147,10 @@ TEST_F(EngineWindow, LivesInTheGivenWindowAndFollowsIt) {
     ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
     ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
     const ::Window child = children().front();
-    // The child fills its parent, and shows the first page from its top-left corner (the page is
-    // larger than the window).
-    EXPECT_TRUE(eventually([&] { return sizeOf(child) == std::make_pair(600, 400); }));
+    // Once the project is loaded, the window and its parent are fitted to the pages (796 x 499 and
+    // a margin of 2 pixels all round), the page in the middle.
+    EXPECT_TRUE(eventually([&] { return sizeOf(child) == std::make_pair(800, 503); })) << sizeOf(child).first;
+    EXPECT_EQ(sizeOf(m_parent), std::make_pair(800, 503));
     EXPECT_TRUE(eventually([&] { return pixel(child, 20, 20) == qm::rgb(255, 0, 0); }))
         << std::hex << pixel(child, 20, 20);
 

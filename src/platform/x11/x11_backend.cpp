@@ -127,6 +127,7 @@ public:
     void setMinimised(bool minimised) override;
     NativeId nativeId() const override { return m_id; }
     void setTopLevel(bool topLevel) { m_topLevel = topLevel; }
+    void setFollowedParent(::Window parent) { m_followedParent = parent; }
     Point screenPosition() const override;
 
     // Called by the backend's event translation.
@@ -150,6 +151,7 @@ private:
     XIC m_ic = nullptr;
     bool m_alive = true;
     bool m_topLevel = true;
+    ::Window m_followedParent = 0;  // a foreign parent whose size this window shares
 };
 
 class X11Backend final : public Backend {
@@ -263,6 +265,9 @@ void X11Window::resize(Size size) {
     size.height = std::clamp(size.height, 1, 32767);
     m_size = size;
     XResizeWindow(m_backend.display(), m_id, size.width, size.height);
+    // The parent takes the same size (its place and stacking unchanged); an error there, from a
+    // parent that went away, is only counted.
+    if (m_followedParent) XResizeWindow(m_backend.display(), m_followedParent, size.width, size.height);
     if (size.width > m_backingSize.width || size.height > m_backingSize.height) makeBacking(size);
     XFlush(m_backend.display());
 }
@@ -416,7 +421,10 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
         window->setInputContext(ic);
     }
     m_windows[id] = window.get();
-    if (options.parent != 0 && options.fillParent) m_followers[parent] = id;
+    if (options.parent != 0 && options.fillParent) {
+        m_followers[parent] = id;
+        window->setFollowedParent(parent);
+    }
     if (!options.title.empty()) window->setTitle(options.title);
     if (options.visible) window->setVisible(true);
     XFlush(m_display);
