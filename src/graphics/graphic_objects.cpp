@@ -1,5 +1,5 @@
 // Pages, panes and turtles as objects: their records and classes, creation from the initialisation
-// list, erasing, the current page, the first page of a new project and events after moves.
+// list, erasing, the current page and its owner, and events after moves.
 #include "graphic_objects.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@ namespace {
 tlogopage* g_currentPage = nullptr;  // not held: a page clears it when it is erased
 ErasedSurfaceKeeper g_surfaceKeeper;   // the global lock
 CurrentPageListener g_pageListener;    // the global lock
+PageOwner* g_pageOwner = nullptr;      // the global lock
 
 // Every change of the current page goes through here, so that whatever shows it follows.
 void makeCurrent(tlogopage* page) {
@@ -44,15 +45,26 @@ public:
     tmultiobject* newClass() const override { return new T(false); }
 };
 
+// Turtles and panes proposed the window that owns the pages go to the page it shows.
+template <class T>
+class OnPageNative : public NativeOf<T> {
+public:
+    tmultiobject* placeFor(tmultiobject* proposed) const override {
+        if (!g_pageOwner || proposed != g_pageOwner->ownerObject()) return proposed;
+        if (!g_currentPage) throw eLogoException(erNoPageCreateObj);
+        return g_currentPage;
+    }
+};
+
 // Pages sit in no place: they are registered with the main object, whoever makes them.
 class PageNative : public NativeOf<tlogopage> {
 public:
     tmultiobject* placeFor(tmultiobject*) const override { return nullptr; }
 };
 
-const NativeOf<tTurtle> kTurtleNative;
+const OnPageNative<tTurtle> kTurtleNative;
 const PageNative kPageNative;
-const NativeOf<tlogopane> kPaneNative;
+const OnPageNative<tlogopane> kPaneNative;
 
 int32_t dictCode(std::string_view group, std::string_view key) { return nameCodes().intern(firstWord(group, key)); }
 
@@ -220,13 +232,17 @@ void tlogopage::OnCreate(ProcessContext& cx) {
     surface = std::make_unique<Surface>(w, h, bg);
     declareScreenProperties(this, true);
     surface->setOwner(this);
-    if (!g_currentPage) makeCurrent(this);
+    if (g_pageOwner) g_pageOwner->pageCreated(this);
+    else if (!g_currentPage) makeCurrent(this);
 }
 
 void tlogopage::OnErased() {
     who.clear();
     forgetPageInput(this);
-    if (g_currentPage == this) {
+    if (g_pageOwner) {
+        g_pageOwner->pageErased(this);
+        if (g_currentPage == this) g_currentPage = nullptr;  // no other page was left to show
+    } else if (g_currentPage == this) {
         g_currentPage = nullptr;
         // The next page to show is the first other page still there.
         for (tmultiobject* o = firstObject(); o; o = o->next)
@@ -357,6 +373,19 @@ Surface& surfaceOf(ProcessContext& cx) {
 tlogopage* currentPage() { return g_currentPage; }
 void setCurrentPage(tlogopage* page) { makeCurrent(page); }
 
+void setPageOwner(PageOwner* owner) {
+    QM_ASSERT_LOCK_HELD();
+    g_pageOwner = owner;
+}
+
+PageOwner* pageOwner() { return g_pageOwner; }
+
+void showPageItself(tlogopage* page, bool show) {
+    if (g_pageOwner) g_pageOwner->pageShowAsked(page, show);
+    else if (show) makeCurrent(page);
+    else if (g_currentPage == page) makeCurrent(nullptr);
+}
+
 void setCurrentPageListener(CurrentPageListener listener) {
     QM_ASSERT_LOCK_HELD();
     g_pageListener = std::move(listener);
@@ -408,34 +437,7 @@ void registerGraphicClasses(tMainLogoObject& main) {
     Turtle::setOverlapModeReader(overlapModeIsRectangles);
 }
 
-// ---- a new project ----
-
-tlogopage* createFirstPage(ProcessContext& cx) {
-    ProcessContext* before = currentContext();
-    setCurrentContext(&cx);
-    tlogoobject* savedMe = cx.me;
-    cx.me = globals().mainObject;
-    struct Restore {
-        ProcessContext& cx;
-        tlogoobject* me;
-        ProcessContext* before;
-        ~Restore() {
-            cx.me = me;
-            setCurrentContext(before);
-        }
-    } restore{cx, savedMe, before};
-
-    auto* main = static_cast<tmultiobject*>(globals().mainObject);
-    tmultiobject* pageClass = findObjectByCode(main, dictCode("class", className(clPage)));
-    tmultiobject* turtleClass = findObjectByCode(main, dictCode("class", className(clTurtle)));
-    Ref<tLogoList> none = makeEmptyList();
-    tlogopage* page = static_cast<tlogopage*>(createObject(cx, pageClass, none.get()));
-    cx.me = page;
-    tmultiobject* turtle = createObject(cx, turtleClass, none.get());
-    page->who.assign(1, Ref<tlogoobject>(turtle));
-    makeCurrent(page);
-    return page;
-}
+// ---- processes on pages ----
 
 void enterPage(ProcessContext& cx, tlogopage* page) {
     cx.me = page;

@@ -1,5 +1,5 @@
 // Pages, panes and turtles as Logo objects: the object records that own a drawing surface or a
-// turtle, their classes, the current page and the first page of a new project. The mouse of a page
+// turtle, their classes, the current page and the window that owns the pages. The mouse of a page
 // is page_input.h's, included here for those who hand it on.
 #pragma once
 
@@ -84,6 +84,27 @@ void setCurrentPage(tlogopage* page);
 using CurrentPageListener = std::function<void(tlogopage* page)>;
 void setCurrentPageListener(CurrentPageListener listener);
 
+// The window that owns the pages: it keeps their table in creation order and decides which page is
+// shown (with the events that go with it), telling setCurrentPage what it chose. While an owner is
+// set, turtles and panes whose place would be the owner's object go to its current page instead.
+// Everything is called with the global lock held.
+class PageOwner {
+public:
+    virtual ~PageOwner() = default;
+    virtual tmultiobject* ownerObject() = 0;
+    // A page has its surface now; the first page becomes the current page.
+    virtual void pageCreated(tlogopage* page) = 0;
+    // A page is being erased: out of the table, and another page shown when it was the current one.
+    virtual void pageErased(tlogopage* page) = 0;
+    // A page shows itself (`showme`), or hides itself (`hideme`, then `page` is the page hiding).
+    virtual void pageShowAsked(tlogopage* page, bool show) = 0;
+};
+// Set and cleared with the global lock held; the owner outlives the pages it was told of.
+void setPageOwner(PageOwner* owner);
+PageOwner* pageOwner();
+// showme and hideme of a page: through the owner when there is one.
+void showPageItself(tlogopage* page, bool show);
+
 // Raises an event of an object in a new process (nothing when it has no handler).
 void raiseObjectEvent(tmultiobject* obj, EventId event);
 // Answers what a move did with the events it asks for: onBounce, then onCollide.
@@ -93,9 +114,6 @@ void afterMove(tmultiobject* mover, const MoveResult& result);
 void registerGraphicClasses(tMainLogoObject& main);
 // The graphics' own primitives and classes, registered in the start-up order.
 void registerGraphicsPrimitives(tMainLogoObject& main);
-// A new, empty project: the first page with one turtle on it. The page becomes the current page
-// and the turtle its addressed object. Runs on `cx` with the global lock held.
-tlogopage* createFirstPage(ProcessContext& cx);
 // Makes `cx` work on the page as a process does while the page is shown: the page is its current
 // object and the page's turtles its who list.
 void enterPage(ProcessContext& cx, tlogopage* page);

@@ -980,7 +980,7 @@ void primShowme(ProcessContext& cx, int32_t n) {
     tmultiobject* self = me(cx);
     if (tTurtle* t = turtleObjectOf(self)) t->turtle->setShown(true);
     else if (auto* pane = dynamic_cast<tlogopane*>(self); pane && pane->surface) pane->surface->setVisible(true);
-    else if (auto* page = dynamic_cast<tlogopage*>(self); page && page->surface) setCurrentPage(page);
+    else if (auto* page = dynamic_cast<tlogopage*>(self); page && page->surface) showPageItself(page, true);
     else throw eLogoException(erInitTurtle);
     finish(cx, n, nullptr);
 }
@@ -990,7 +990,7 @@ void primHideme(ProcessContext& cx, int32_t n) {
     if (tTurtle* t = turtleObjectOf(self)) t->turtle->setShown(false);
     else if (auto* pane = dynamic_cast<tlogopane*>(self); pane && pane->surface) pane->surface->setVisible(false);
     else if (auto* page = dynamic_cast<tlogopage*>(self); page && page->surface) {
-        if (currentPage() == page) setCurrentPage(nullptr);
+        showPageItself(page, false);
     } else {
         throw eLogoException(erInitTurtle);
     }

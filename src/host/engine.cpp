@@ -10,6 +10,7 @@
 #include "graphics/image/png.h"
 #include "language.h"
 #include "main_table.h"
+#include "main_window.h"
 #include "name_codes.h"
 #include "primitives.h"
 #include "reader.h"
@@ -51,6 +52,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerWorkspacePrimitives(*m_main);
     registerHostPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
+    registerWindowClasses(*m_main);
     orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);
     initObjectNames();
@@ -67,6 +69,10 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     m_cx->yieldPoint = processYieldPoint;
     m_mainCx = std::make_unique<ProcessContext>();
     initProcessSystem(&m_reporter);
+    {
+        LockedScope locked;
+        createMainWindow(*m_cx, windowParent, windowCaption);
+    }
     m_started = true;
     return true;
 }
@@ -77,6 +83,7 @@ Engine::~Engine() {
     m_mainObject = nullptr;
     m_cx.reset();
     m_mainCx.reset();
+    releaseMainWindow();
     if (m_main) {
         m_main->eraseChildren();
         m_main->variables.EraseAll();
@@ -100,9 +107,51 @@ void Engine::reportError(const eLogoException& e) {
 
 void Engine::startEmptyProject() {
     LockedScope locked;
-    tlogopage* page = createFirstPage(*m_cx);
+    tlogopage* page = createFirstPageOfWindow(*m_cx);
     enterPage(*m_mainCx, page);
     m_mainObject = page;
+}
+
+void Engine::startProject(const std::string& path) {
+    {
+        LockedScope locked;
+        if (tSplitwindow* w = mainWindow()) w->showLoadingPanel(path);
+    }
+    runInMain(
+        [this, path](ProcessContext& cx) {
+            try {
+                if (projectLoader) projectLoader(cx, path);
+            } catch (eLogoException& e) {
+                reportError(e);
+            }
+            if (tSplitwindow* w = mainWindow()) w->hideLoadingPanel();
+        },
+        false);
+}
+
+void Engine::restartWhenClosed(std::vector<std::string> args) {
+    {
+        std::lock_guard lock(m_closeMutex);
+        m_restart = std::move(args);
+    }
+    requestClose();
+}
+
+std::optional<std::vector<std::string>> Engine::restartArguments() const {
+    std::lock_guard lock(m_closeMutex);
+    return m_restart;
+}
+
+void Engine::setCloseRequest(std::function<void()> request) {
+    std::lock_guard lock(m_closeMutex);
+    m_closeRequest = std::move(request);
+}
+
+// Called under the mutex: whoever set the request may clear it and go away once it holds the mutex.
+// A request only posts and notifies, so holding the mutex meanwhile is short.
+void Engine::requestClose() {
+    std::lock_guard lock(m_closeMutex);
+    if (m_closeRequest) m_closeRequest();
 }
 
 bool Engine::writeSnapshot(const std::string& path, std::string& error) {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "context.h"
 #include "main_object.h"
@@ -35,9 +39,9 @@ public:
     // Reports an error as every process does: counted, then told to the error sink.
     void reportError(const eLogoException& e);
 
-    // Starts as a new, empty project does: the first page holding one turtle, the page
-    // the current object of "@main" and the turtle the object it addresses. Call after
-    // start, without the global lock.
+    // Starts as a new, empty project does: the main window's first page holding one turtle,
+    // the page the current object of "@main" and the turtle the object it addresses. Call
+    // after start, without the global lock.
     void startEmptyProject();
     // Writes the current page as a person sees it (background, turtles, panes) as a PNG
     // file; false with a message when there is no page or the file cannot be written.
@@ -50,6 +54,28 @@ public:
     bool waitForProcesses(const std::chrono::steady_clock::time_point* deadline);
     // Stops every process, protected ones included, and waits for them.
     void stopProcesses();
+
+    // Reads a project into the running engine on "@main"'s context (with the global lock held), as
+    // loadproject does; startProject calls it. Errors it throws are reported as every error is.
+    using ProjectLoader = std::function<void(ProcessContext& cx, const std::string& path)>;
+    ProjectLoader projectLoader;
+    // Starts "@main" loading the project: the main window shows the loading panel meanwhile and is
+    // fitted to the project's pages after it. Call after start, without the global lock.
+    void startProject(const std::string& path);
+
+    // A project asked for the engine in another language: the run ends as if its window were closed,
+    // and once this engine has closed its program starts a fresh copy with these arguments (the
+    // window id and the project, as this one was started). Any thread.
+    void restartWhenClosed(std::vector<std::string> args);
+    std::optional<std::vector<std::string>> restartArguments() const;
+    // Ends the run the way closing its window does; the window run sets it while it runs. Any thread.
+    void setCloseRequest(std::function<void()> request);
+    void requestClose();
+
+    // The main window made by start: a child of this window (0: a window of its own), with this
+    // caption (empty: the default one). Set before start.
+    std::uint64_t windowParent = 0;
+    std::string windowCaption;
 
     // Primitives of the program that embeds the engine (the test runners' own), registered by
     // start after the engine's and before the project's names get their codes.
@@ -76,6 +102,9 @@ private:
     std::unique_ptr<ProcessContext> m_mainCx;  // the context every "@main" run continues
     Ref<tlogoobject> m_mainObject;              // the current object "@main" starts with
     Reporter m_reporter{*this};
+    mutable std::mutex m_closeMutex;  // the two below
+    std::function<void()> m_closeRequest;
+    std::optional<std::vector<std::string>> m_restart;
     bool m_started = false;
 };
 

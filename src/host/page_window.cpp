@@ -1,6 +1,8 @@
 // The page window and the player's UI loop.
 #include "host/page_window.h"
 
+#include "graphics/text/text.h"
+
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -77,6 +79,7 @@ std::unique_ptr<PageWindow> PageWindow::create(platform::Backend& backend, Surfa
     wo.title = options.title;
     wo.visible = false;  // shown once it holds the page, so nobody sees it empty
     wo.parent = options.parent;
+    wo.fillParent = options.parent != 0 && options.fillParent;
     auto window = backend.createWindow(wo);
     if (!window) {
         error = options.parent ? "cannot make the page window inside window " + std::to_string(options.parent)
@@ -134,6 +137,27 @@ void PageWindow::show(Surface& page) {
     if (&page == m_page) return;
     detach();
     attach(page);
+}
+
+void PageWindow::setBorderColour(Rgb colour) {
+    if (colour == m_options.borderColour) return;
+    m_options.borderColour = colour;
+    m_pictureStale = true;
+    repaintNow();
+}
+
+void PageWindow::resizeWindow(platform::Size size) {
+    if (m_destroyed) return;
+    m_window->resize(size);
+    layout();
+    repaintNow();
+}
+
+void PageWindow::setPanel(const std::string& text) {
+    if (text == m_panel) return;
+    m_panel = text;
+    m_pictureStale = true;
+    repaintNow();
 }
 
 // Any thread, from inside a drawing operation: post one repaint unless one is waiting already.
@@ -206,7 +230,20 @@ void PageWindow::repaintNow() {
         if (!area.empty()) m_page->paint(m_offscreen, area);
     }
     // The composition is ours alone now; the page may be drawn on again while it goes out.
-    if (m_pictureStale) {
+    if (!m_panel.empty()) {
+        // The panel hides the page: the window's face with the text in its middle. It is drawn again
+        // only when the window's size changes; whatever the page does meanwhile waits beneath it.
+        if (!m_pictureStale) return;
+        m_picture.fill(m_options.borderColour);
+        if (std::shared_ptr<const Font> font = Font::open(FontRequest{})) {
+            const TextMetrics m = font->measure(m_panel);
+            const Point at{(m_picture.width() - m.width) / 2, (m_picture.height() - m.height) / 2};
+            font->draw(m_picture, at, m_panel, TextStyle{});
+        }
+        if (!m_destroyed) m_window->present(m_picture);
+        m_pictureStale = false;  // setPanel("") makes it stale again, so the page comes back whole
+        return;
+    } else if (m_pictureStale) {
         m_picture.fill(m_options.borderColour);
         presentPage(area);
         if (!m_destroyed) m_window->present(m_picture);

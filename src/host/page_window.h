@@ -43,6 +43,8 @@ struct PageWindowOptions {
     std::string title = "Quelmar";  // UTF-8
     // Embedded mode: the window is made a child of this foreign window (0: a top-level window).
     platform::NativeId parent = 0;
+    // Embedded mode: the window takes its parent's size and follows it (then not the page's).
+    bool fillParent = false;
     // The window takes the page's size, and takes it again whenever the page is resized.
     bool followPageSize = true;
     // Around the page when the window is larger than it (the page is centred then).
@@ -73,6 +75,14 @@ public:
     // KeyDown and KeyUp events of the window.
     void setKeyHandler(std::function<void(const platform::Event&)> handler) { m_onKey = std::move(handler); }
     void setTitle(std::string_view title) { m_window->setTitle(title); }
+    // The colour around a page smaller than the window; the whole picture is presented again.
+    void setBorderColour(Rgb colour);
+    // Gives the window another size (embedded: its parent too) and lays the page out in it again.
+    void resizeWindow(platform::Size size);
+    // The message panel: with a text (code page 1250) it covers the window, the text in its middle,
+    // until it is set empty again; the page is shown then as it is by that time.
+    void setPanel(const std::string& cp1250);
+    const std::string& panel() const { return m_panel; }
 
     // Handles an event of the backend's loop; false when it is not this window's.
     bool handle(const platform::Event& event);
@@ -113,6 +123,7 @@ private:
     platform::Size m_pageSize{-1, -1};
     Point m_offset;
     bool m_pictureStale = true;  // m_picture's size or layout changed: everything is presented again
+    std::string m_panel;         // the message panel's text; empty: no panel
     platform::TimerId m_timer = 0;
     std::chrono::steady_clock::time_point m_lastPaint{};
     std::atomic<std::uint64_t> m_repaints{0};

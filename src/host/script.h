@@ -20,6 +20,8 @@ std::vector<std::string> splitInstructionUnits(const std::string& text);
 int runScript(Engine& engine, const std::string& cp1250Text);
 // The same without waiting: "@main" runs on while the caller waits for the processes.
 void startScript(Engine& engine, const std::string& cp1250Text);
+// Runs every unit on the calling process (which holds the global lock), each error reported.
+void runUnits(Engine& engine, ProcessContext& cx, const std::string& cp1250Text);
 
 // Text output to a terminal: code page 1250 into UTF-8, CR LF into LF.
 class TerminalOutput : public TextOutput {

@@ -16,8 +16,14 @@ StartRequest parseEngineCommandLine(int argc, char** argv) {
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(handle, &end, 10);
-    if (!*handle || *end || errno || v <= 0 || v > 0xFFFFFFFFLL) return r;  // not a window number
-    if (!argv[2][0]) return r;
+    if (!*handle || *end || errno || v <= 0 || v > 0xFFFFFFFFLL) {
+        r.why = std::string("the window id \"") + handle + "\" is not a decimal window number";
+        return r;
+    }
+    if (!argv[2][0]) {
+        r.why = "the project path is empty";
+        return r;
+    }
     r.mode = StartRequest::Embedded;
     r.parentWindow = static_cast<unsigned long>(v);
     r.projectPath = argv[2];

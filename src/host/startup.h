@@ -10,6 +10,7 @@ struct StartRequest {
     enum Mode { Standalone, Embedded, Exit } mode = Exit;
     unsigned long parentWindow = 0;
     std::string projectPath;
+    std::string why;  // Exit: what was wrong with the arguments, for the user
 };
 
 // Fewer than two arguments: standalone. Otherwise the first must be a non-zero window

@@ -24,6 +24,8 @@
 #include "global_lock.h"
 #include "graphic_objects.h"
 #include "host/page_window.h"
+#include "language.h"
+#include "main_window.h"
 #include "page_input.h"
 #include "screen_pointer.h"
 
@@ -106,6 +108,47 @@ private:
     PageWindow*& m_window;
 };
 
+// The main window object's changes, shown by the window: everything is posted to the UI thread, so a
+// process changing a setting never waits for it (it holds the global lock meanwhile).
+class WindowView final : public MainWindowView {
+public:
+    WindowView(platform::Backend& backend, PageWindow*& window, Rgb face, bool embedded)
+        : m_backend(backend), m_window(window), m_face(face), m_embedded(embedded) {}
+
+    void captionChanged(const std::string& cp1250) override {
+        post([title = cp1250ToUtf8(cp1250)](PageWindow& w) { w.setTitle(title); });
+    }
+    void borderChanged(std::optional<Rgb> colour) override {
+        post([c = colour.value_or(m_face)](PageWindow& w) { w.setBorderColour(c); });
+    }
+    // Embedded, the window and its parent take the size of the pages (with a margin of 2 pixels all
+    // round); standalone, the window follows its page's size anyway.
+    void fitTo(std::int64_t width, std::int64_t height) override {
+        if (!m_embedded) return;
+        const platform::Size size{static_cast<std::int32_t>(std::clamp<std::int64_t>(width + 4, 1, 32767)),
+                                  static_cast<std::int32_t>(std::clamp<std::int64_t>(height + 4, 1, 32767))};
+        post([size](PageWindow& w) { w.resizeWindow(size); });
+    }
+    void panelChanged(const std::string& cp1250) override {
+        post([text = cp1250](PageWindow& w) { w.setPanel(text); });
+    }
+    void shownChanged(bool shown) override {
+        post([shown](PageWindow& w) { w.window().setMinimised(!shown); });
+    }
+
+private:
+    template <class F>
+    void post(F work) {
+        m_backend.post([this, work = std::move(work)] {
+            if (m_window) work(*m_window);
+        });
+    }
+    platform::Backend& m_backend;
+    PageWindow*& m_window;
+    Rgb m_face;
+    bool m_embedded;
+};
+
 // What the window shows, and the surfaces of erased pages it may still be using. Everything here
 // is changed with the global lock held.
 struct ShownPages {
@@ -142,6 +185,8 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     WindowPointer pointer(*backend, pageWindow);
     ShownPages shown;
     Surface* surface = nullptr;
+    PageRunOptions run;
+    WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0);
     {
         LockedScope locked;
         tlogopage* page = currentPage();
@@ -150,6 +195,10 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
             return false;
         }
         surface = page->surface.get();
+        if (tSplitwindow* w = mainWindow()) {
+            if (w->borderColour) run.window.borderColour = *w->borderColour;
+            w->setView(&view);
+        }
         shown.pages.emplace_back(page);
         shown.mayShow.push_back(surface);
         mouse.setPage(page);
@@ -175,9 +224,10 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         });
     }
     // After the window is gone: nothing else uses the pages and surfaces kept.
-    auto letGo = [&shown] {
+    auto letGo = [&shown, &view] {
         LockedScope locked;  // counts change under the global lock only
         setPointerHost(nullptr);
+        if (tSplitwindow* w = mainWindow(); w && w->view() == &view) w->setView(nullptr);
         setCurrentPageListener(nullptr);
         setErasedSurfaceKeeper(nullptr);
         shown.kept.clear();
@@ -190,8 +240,10 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     std::atomic<bool> ended{false};
     std::thread waiter;
 
-    PageRunOptions run;
     run.window.title = options.title;
+    run.window.parent = options.parent;
+    run.window.fillParent = options.parent != 0;
+    run.window.followPageSize = options.parent == 0;
     run.onReady = [&](PageWindow& w) {
         pageWindow = &w;
         waiter = std::thread([&] {
@@ -227,8 +279,16 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         }
         wake.notify_all();
     };
+    // The engine may be asked to close from any thread: the same, with the window gone first.
+    engine.setCloseRequest([&] {
+        backend->post([&] {
+            if (pageWindow) pageWindow->window().setVisible(false);
+        });
+        run.onClose();
+    });
 
     const PageRunEnd end = runWithPageWindow(*backend, *surface, windowMouse, [&ended] { return ended.load(); }, run, &error);
+    engine.setCloseRequest(nullptr);
     pageWindow = nullptr;  // gone with the loop
     if (waiter.joinable()) waiter.join();
     mouse.stop();

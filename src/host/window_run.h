@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace qm {
 
 struct WindowRunOptions {
     std::string title = "Quelmar";  // UTF-8
+    // Embedded mode: the window is a child of this window, takes its size and follows it.
+    std::uint64_t parent = 0;
     // When the run ends although the window is still open; none: only closing the window ends it.
     std::optional<std::chrono::steady_clock::time_point> deadline;
     // Starts the processes of the run once the window is up (without the global lock, on a thread

@@ -94,6 +94,10 @@ struct WindowOptions {
     bool visible = true;
     // Embedded mode: the window becomes a child of this foreign window (0: a top-level window).
     NativeId parent = 0;
+    // Embedded mode: the window takes the parent's client size (not `size`) and takes it again
+    // whenever the parent is resized; each change comes as a Resized event. Resizing the window
+    // resizes the parent too, so that the two keep one size.
+    bool fillParent = false;
 };
 
 // A window on screen (or in memory). Used on the UI thread only, and destroyed before its backend.
@@ -111,6 +115,9 @@ public:
     virtual Size size() const = 0;
     // Windows are made hidden when they must be sized and painted before anyone sees them.
     virtual void setVisible(bool visible) = 0;
+    // A top-level window is made an icon, or restored (the main window's `shown` setting); a child
+    // of a foreign window stays as it is, as its parent decides.
+    virtual void setMinimised(bool minimised) = 0;
     // The id other processes know the window by (the plug-in's messages are addressed to it).
     virtual NativeId nativeId() const = 0;
     // Where the top-left pixel of the window's client area is on the screen, in screen pixels: what

@@ -308,7 +308,7 @@ const Pair* findPair(const std::vector<Pair>& pairs, const std::vector<int32_t>&
 
 std::vector<int32_t> dotNameCodes() { return codesOfName("dict", ".name"); }
 
-void renameObject(tmultiobject* obj, tlogoobject* newName) {
+void renameInPlace(tmultiobject* obj, tlogoobject* newName) {
     const std::string text = newName->PrintText(false);
     if (text.empty()) throw eLogoException(erEmptyObjName, newName);
     const int32_t code = nameCodes().intern(text);
@@ -375,7 +375,7 @@ void applyPair(ProcessContext& cx, tmultiobject* obj, const Pair& p) {
     }
     // Event codes follow the default action's code: lowRangeLimit is that code, eventLimit the last event's.
     if (code > sc.lowRangeLimit && code <= sc.eventLimit) obj->setEvent(code, value);
-    else if (isName) renameObject(obj, value);
+    else if (isName) renameInPlace(obj, value);
     else if (isDotName) return;
     else if (obj->findVariable(code)) obj->setVariable(code, value);
     else obj->declareOwn(code, value);
@@ -1019,9 +1019,11 @@ const FlagRow kObjectFlagPrimitives[] = {
 
 void tellObjects(ProcessContext& cx, const std::vector<Ref<tmultiobject>>& objects) { setWhoList(cx, objects); }
 
-tmultiobject* createObject(ProcessContext& cx, tmultiobject* cls, tlogoobject* init) {
-    return createInstance(cx, cls, init, false, true);
+tmultiobject* createObject(ProcessContext& cx, tmultiobject* cls, tlogoobject* init, bool onCreate) {
+    return createInstance(cx, cls, init, false, onCreate);
 }
+
+void renameObject(tmultiobject* obj, tlogoobject* newName) { renameInPlace(obj, newName); }
 
 void registerObjectPrimitives(tMainLogoObject& main) {
     addPrimitives(main.procedures, kObjectPrimitives);

@@ -31,7 +31,10 @@ bool projectChangedFlag();
 
 // Makes the objects the process's who list, as `tell` does.
 void tellObjects(ProcessContext& cx, const std::vector<Ref<tmultiobject>>& objects);
-// Creates an instance of the class as `new` does, with an initialisation list taken as it stands.
-tmultiobject* createObject(ProcessContext& cx, tmultiobject* cls, tlogoobject* init);
+// Creates an instance of the class as `new` does, with an initialisation list taken as it stands;
+// without onCreate, as `.new` does, no onCreate handler runs.
+tmultiobject* createObject(ProcessContext& cx, tmultiobject* cls, tlogoobject* init, bool onCreate = true);
+// Gives an object another name in its container; erInvalidObjName when the name is taken there.
+void renameObject(tmultiobject* obj, tlogoobject* newName);
 
 } // namespace qm

@@ -27,6 +27,7 @@ public:
     void resize(Size size) override;
     Size size() const override { return {m_frame.width(), m_frame.height()}; }
     void setVisible(bool visible) override { m_visible = visible; }
+    void setMinimised(bool minimised) override { m_minimised = m_parent == 0 && minimised; }
     NativeId nativeId() const override { return m_id; }
     Point screenPosition() const override;
     // Places the window's client area on the imaginary screen.
@@ -36,6 +37,7 @@ public:
     const Bitmap& frame() const { return m_frame; }
     const std::string& title() const { return m_title; }
     bool visible() const { return m_visible; }
+    bool minimised() const { return m_minimised; }
     NativeId parent() const { return m_parent; }
     int presentCount() const { return m_presents; }
 
@@ -47,6 +49,7 @@ private:
     Bitmap m_frame;
     std::string m_title;
     bool m_visible;
+    bool m_minimised = false;
     int m_presents = 0;
 };
 

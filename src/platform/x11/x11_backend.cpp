@@ -124,7 +124,10 @@ public:
     void resize(Size size) override;
     Size size() const override { return m_size; }
     void setVisible(bool visible) override;
+    void setMinimised(bool minimised) override;
     NativeId nativeId() const override { return m_id; }
+    void setTopLevel(bool topLevel) { m_topLevel = topLevel; }
+    void setFollowedParent(::Window parent) { m_followedParent = parent; }
     Point screenPosition() const override;
 
     // Called by the backend's event translation.
@@ -147,6 +150,8 @@ private:
     GC m_gc = nullptr;
     XIC m_ic = nullptr;
     bool m_alive = true;
+    bool m_topLevel = true;
+    ::Window m_followedParent = 0;  // a foreign parent whose size this window shares
 };
 
 class X11Backend final : public Backend {
@@ -189,6 +194,8 @@ private:
     XIM m_im = nullptr;
     Atom m_wmProtocols, m_wmDelete, m_netWmName, m_utf8String;
     std::unordered_map<::Window, X11Window*> m_windows;
+    // Foreign parents whose size a child of ours follows: parent -> child.
+    std::unordered_map<::Window, ::Window> m_followers;
     DoubleClickDetector m_clicks;
     // The text each held key typed when pressed, given again with its release.
     std::unordered_map<unsigned, std::string> m_pressedText;
@@ -258,6 +265,9 @@ void X11Window::resize(Size size) {
     size.height = std::clamp(size.height, 1, 32767);
     m_size = size;
     XResizeWindow(m_backend.display(), m_id, size.width, size.height);
+    // The parent takes the same size (its place and stacking unchanged); an error there, from a
+    // parent that went away, is only counted.
+    if (m_followedParent) XResizeWindow(m_backend.display(), m_followedParent, size.width, size.height);
     if (size.width > m_backingSize.width || size.height > m_backingSize.height) makeBacking(size);
     XFlush(m_backend.display());
 }
@@ -282,6 +292,16 @@ void X11Window::setVisible(bool visible) {
     else
         XUnmapWindow(m_backend.display(), m_id);
     XFlush(m_backend.display());
+}
+
+void X11Window::setMinimised(bool minimised) {
+    if (!m_topLevel || !m_alive) return;
+    Display* d = m_backend.display();
+    if (minimised)
+        XIconifyWindow(d, m_id, DefaultScreen(d));
+    else
+        XMapRaised(d, m_id);
+    XFlush(d);
 }
 
 X11Backend::X11Backend(Display* display, Visual* visual, int depth, Colormap colormap)
@@ -314,6 +334,8 @@ X11Backend::~X11Backend() {
 
 void X11Backend::forget(X11Window* window, ::Window id) {
     m_windows.erase(id);
+    for (auto it = m_followers.begin(); it != m_followers.end();)
+        it = it->second == id ? m_followers.erase(it) : std::next(it);
     m_core.dropEventsOf(window);
 }
 
@@ -360,6 +382,7 @@ void X11Backend::putPixels(Drawable target, GC gc, const Bitmap& frame, const Re
 std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     const int screen = DefaultScreen(m_display);
     ::Window parent = RootWindow(m_display, screen);
+    Size requested = options.size;
     if (options.parent != 0) {
         // A bad window id in embedded mode must be noticed here, not crash the engine later.
         XSync(m_display, False);
@@ -369,8 +392,13 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
         XSync(m_display, False);
         if (!ok || g_xErrors != before) return nullptr;
         parent = static_cast<::Window>(options.parent);
+        if (options.fillParent) {
+            requested = {attrs.width, attrs.height};
+            // Another client may watch the parent too: structure events are not exclusive.
+            XSelectInput(m_display, parent, attrs.your_event_mask | StructureNotifyMask);
+        }
     }
-    const Size size{std::clamp(options.size.width, 1, 32767), std::clamp(options.size.height, 1, 32767)};
+    const Size size{std::clamp(requested.width, 1, 32767), std::clamp(requested.height, 1, 32767)};
     XSetWindowAttributes wa{};
     wa.colormap = m_colormap;
     wa.border_pixel = 0;
@@ -386,12 +414,17 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     if (g_xErrors != before) return nullptr;  // the parent went away in between
     if (options.parent == 0) XSetWMProtocols(m_display, id, &m_wmDelete, 1);
     auto window = std::make_unique<X11Window>(*this, id, size);
+    window->setTopLevel(options.parent == 0);
     if (m_im) {
         XIC ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id,
                            XNFocusWindow, id, nullptr);
         window->setInputContext(ic);
     }
     m_windows[id] = window.get();
+    if (options.parent != 0 && options.fillParent) {
+        m_followers[parent] = id;
+        window->setFollowedParent(parent);
+    }
     if (!options.title.empty()) window->setTitle(options.title);
     if (options.visible) window->setVisible(true);
     XFlush(m_display);
@@ -448,6 +481,14 @@ void X11Backend::translateKey(XEvent& xe, X11Window* window) {
 void X11Backend::translate(XEvent& xe) {
     // The input method sees every event first: a dead key is swallowed here and composed with the next.
     if (XFilterEvent(&xe, None)) return;
+    if (xe.type == ConfigureNotify) {
+        // A parent we follow was resized: the child takes its size, and says so by its own event.
+        if (auto f = m_followers.find(xe.xconfigure.window); f != m_followers.end()) {
+            XResizeWindow(m_display, f->second, std::clamp(xe.xconfigure.width, 1, 32767),
+                          std::clamp(xe.xconfigure.height, 1, 32767));
+            return;
+        }
+    }
     auto it = m_windows.find(xe.xany.window);
     if (it == m_windows.end()) return;
     X11Window* window = it->second;

@@ -38,6 +38,7 @@ public:
     void resize(platform::Size size) override { m_inner->resize(size); }
     platform::Size size() const override { return m_inner->size(); }
     void setVisible(bool visible) override { m_inner->setVisible(visible); }
+    void setMinimised(bool minimised) override { m_inner->setMinimised(minimised); }
     platform::NativeId nativeId() const override { return m_inner->nativeId(); }
     Point screenPosition() const override { return m_inner->screenPosition(); }
     HeadlessWindow& headless() { return static_cast<HeadlessWindow&>(*m_inner); }
@@ -386,6 +387,56 @@ TEST_F(PageWindowTest, ShowingAnotherPage) {
     pump(*w);
     EXPECT_EQ(w->repaintCount(), count);
     EXPECT_EQ(headlessOf(*w).frame(), second.frame());
+}
+
+// The loading panel covers the window with its text while the page goes on changing beneath it;
+// once it goes, the page shows as it is by then.
+TEST_F(PageWindowTest, PanelHidesThePageUntilItGoes) {
+    Surface page(200, 120, rgb(255, 0, 0));
+    auto w = open(page, {.borderColour = rgb(240, 240, 240)});
+    ASSERT_NE(w, nullptr);
+    pump(*w);
+    w->setPanel("Loading my project ...");
+    pump(*w);
+    const Bitmap covered = headlessOf(*w).frame();
+    bool faceOnly = true, someText = false;
+    for (int y = 0; y < covered.height(); ++y)
+        for (int x = 0; x < covered.width(); ++x) {
+            const Rgb p = covered.pixel(x, y);
+            if (p == rgb(255, 0, 0)) faceOnly = false;
+            if (p == kBlack) someText = true;
+        }
+    EXPECT_TRUE(faceOnly) << "the page shows through the panel";
+    EXPECT_TRUE(someText) << "the panel has no text";
+    const std::uint64_t count = w->repaintCount();
+    Turtle t(page);
+    t.forward(30);
+    pump(*w);
+    EXPECT_EQ(headlessOf(*w).frame(), covered);  // the page's change waits beneath the panel
+    EXPECT_EQ(w->repaintCount(), count);
+    w->setPanel("");
+    pump(*w);
+    EXPECT_EQ(headlessOf(*w).frame(), page.frame());
+}
+
+// The border around a smaller page takes a new colour at once.
+TEST_F(PageWindowTest, BorderColourChanges) {
+    Surface page(100, 60, rgb(255, 255, 255));
+    auto w = open(page, {.followPageSize = false});
+    ASSERT_NE(w, nullptr);
+    // The window system makes the window larger than the page (as an embedding parent does).
+    w->window().resize({140, 100});
+    Event resized;
+    resized.type = EventType::Resized;
+    resized.window = &w->window();
+    resized.size = {140, 100};
+    backend.inner.inject(resized);
+    pump(*w);
+    w->setBorderColour(rgb(0, 128, 0));
+    pump(*w);
+    const Bitmap frame = headlessOf(*w).frame();
+    EXPECT_EQ(frame.pixel(2, 2), rgb(0, 128, 0));
+    EXPECT_EQ(frame.pixel(70, 50), rgb(255, 255, 255));
 }
 
 TEST_F(PageWindowTest, ClosingHidesTheWindowAndServesProcessesUntilTheyEnd) {

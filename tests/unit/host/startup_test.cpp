@@ -34,6 +34,8 @@ TEST(EngineCommandLine, Modes) {
     for (const auto& c : cases) {
         StartRequest r = parse(c.args);
         EXPECT_EQ(r.mode, c.mode) << (c.args.empty() ? "(none)" : c.args[0]);
+        // Every refusal says why.
+        EXPECT_EQ(r.why.empty(), c.mode != StartRequest::Exit) << (c.args.empty() ? "(none)" : c.args[0]);
     }
     StartRequest r = parse({"4194311", "/tmp/my project.imp"});
     EXPECT_EQ(r.parentWindow, 4194311ul);

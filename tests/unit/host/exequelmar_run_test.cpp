@@ -1,0 +1,164 @@
+// The exeQuelmar program as its starters use it: a standalone copy with its project appended, one
+// without, and command lines it refuses. Runs headless; the window cases are under tests/x11.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `program` with `args` and no display, its output captured.
+Outcome run(const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) {
+    const fs::path out = folder / "out.txt", err = folder / "err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        setenv("QUELMAR_BACKEND", "headless", 1);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Outcome r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+void put32(std::string& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// The trailer a packer appends: the entries' data, their count, the directory, its length, "PIMA".
+std::string trailer(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string b, dir;
+    for (const auto& [name, data] : entries) {
+        b += data;
+        dir += name;
+        dir.push_back('\0');
+        put32(dir, static_cast<std::uint32_t>(data.size()));
+    }
+    put32(b, static_cast<std::uint32_t>(entries.size()));
+    b += dir;
+    put32(b, static_cast<std::uint32_t>(dir.size()));
+    return b + "PIMA";
+}
+
+class ExeQuelmar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() / ("exequelmar_test_" + std::to_string(getpid()));
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    // A copy of the engine named `name`, with `appended` after it.
+    fs::path copyOfEngine(const std::string& name, const std::string& appended) {
+        const fs::path p = m_folder / name;
+        fs::copy_file(QM_EXEQUELMAR, p, fs::copy_options::overwrite_existing);
+        std::ofstream(p, std::ios::binary | std::ios::app) << appended;
+        fs::permissions(p, fs::perms::owner_all);
+        return p;
+    }
+    fs::path m_folder;
+};
+
+TEST_F(ExeQuelmar, StandaloneRunsTheProjectAppendedToIt) {
+    const fs::path engine = copyOfEngine(
+        "My Game", trailer({{"*params.txt", std::string(15, '\1')},
+                            {"?Project.imp", "print \"standalone\nforward 10\nprint pos\nprint pagelist\n"}}));
+    const Outcome r = run(engine, {}, m_folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "standalone\n0 10\npage1\n");
+    // One argument is standalone too.
+    EXPECT_EQ(run(engine, {"only-one"}, m_folder).out, "standalone\n0 10\npage1\n");
+}
+
+// The parameters record's byte 13 turns voice commands on or off; without a record they are on.
+TEST_F(ExeQuelmar, StandaloneReadsVoiceControlFromItsParameters) {
+    const std::string project = "print ask \"mainwindow [acceptVoiceMenu]\n";
+    struct Case {
+        std::string params;
+        bool withRecord;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {std::string(13, '\1') + '\0' + '\1', true, "false\n"},
+        {std::string(13, '\0') + '\2' + '\0', true, "true\n"},
+        {"", false, "true\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (c.withRecord) entries.push_back({"*params.txt", c.params});
+        entries.push_back({"?project.imp", project});
+        const Outcome r = run(copyOfEngine("voice", trailer(entries)), {}, m_folder);
+        EXPECT_EQ(r.out, c.printed) << r.err;
+    }
+}
+
+TEST_F(ExeQuelmar, StandaloneWithoutItsStreamStopsBeforeAnyWindow) {
+    const Outcome r = run(copyOfEngine("bare", ""), {}, m_folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "FATAL: The file is corrupt \n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ExeQuelmar, StandaloneWithoutAProjectSaysSo) {
+    const Outcome r = run(copyOfEngine("empty", trailer({})), {}, m_folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("project.imp"), std::string::npos) << r.err;
+}
+
+TEST_F(ExeQuelmar, RefusedCommandLinesSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"abc", "/tmp/p.imp"}, "\"abc\" is not a decimal window number"},
+        {{"12x", "/tmp/p.imp"}, "\"12x\" is not a decimal window number"},
+        {{"0", "/tmp/p.imp"}, "\"0\" is not a decimal window number"},
+        {{"4194311", ""}, "the project path is empty"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(QM_EXEQUELMAR, c.args, m_folder);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // A window id that is a number but no window it can live in (here: no display at all).
+    const Outcome r = run(QM_EXEQUELMAR, {"4194311", "/tmp/p.logo"}, m_folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot show the project in window 4194311"), std::string::npos) << r.err;
+}
+
+} // namespace
