@@ -58,6 +58,8 @@ eLogoException imageLoadError(const ImageFailure& failure, const std::string& na
     switch (failure.code) {
     case ImageError::Version: return eLogoException(erImageFileVersionPlugin, ".LGF", true);
     case ImageError::Package: return eLogoException(erPackage, name, true);
+    // Metafiles are pictures this player cannot draw faithfully: a problem with the file, not damage.
+    case ImageError::Unsupported: return eLogoException(erFileProblem, name, true);
     default: return eLogoException(erImageFile, name, true);
     }
 }
