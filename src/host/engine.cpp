@@ -10,7 +10,9 @@
 #include "graphics/image/png.h"
 #include "language.h"
 #include "name_codes.h"
+#include "paths.h"
 #include "primitives.h"
+#include "project_load.h"
 #include "value_methods.h"
 
 namespace qm {
@@ -26,6 +28,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
         error = "Language " + (languageName.empty() ? std::string("english") : languageName) + " not available";
         return false;
     }
+    initPaths(startFolder());
     setLogoThread(true);
     g_systemDefinitions = true;
     initNameTables();
@@ -45,6 +48,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerProcessPrimitives(*m_main);
     registerEventPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
+    registerProjectPrimitives(*m_main);
     if (registerMore) registerMore(*m_main);
     initObjectNames();
     // Every name the dictionary and the primitives brought has a code by now; the

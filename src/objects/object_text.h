@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -112,7 +113,9 @@ public:
 
     // Runs the text, whose image-reference tables number the given images; errors end
     // it and propagate. Answers the first object that its instructions created, or nil.
-    tmultiobject* run(const std::string& text, const std::vector<Ref<tlogoobject>>& images = {});
+    // afterEach, when given, is called after every instruction that ran.
+    tmultiobject* run(const std::string& text, const std::vector<Ref<tlogoobject>>& images = {},
+                      const std::function<void()>& afterEach = {});
     // Raises onLoad on the objects created meanwhile (outermost reading only).
     void finish();
 
