@@ -254,16 +254,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quelmar: %s\n", error.c_str());
                 return 2;
             }
-            qm::RunMode& mode = qm::runMode();
-            if (kind == "project") {
-                mode.commandLineProject = qm::logoPathOf(argv[i]);
-                projectPath = mode.commandLineProject;
-            } else {
-                mode.package = kind == "package";
-                mode.standalone = !mode.package;
-                qm::loadDirectoryOnce(argv[i]);
-                projectPath = "?project.imp";
+            const qm::StartCheck check = qm::checkStartFile(kind == "standalone engine", argv[i]);
+            if (!check.ok) {
+                std::fprintf(stderr, "quelmar: %s: %s\n", check.caption.c_str(), check.message.c_str());
+                return 2;
             }
+            projectPath = kind == "project" ? qm::runMode().commandLineProject : "?project.imp";
             if (ownProject == argv[i]) qm::setStartFolder(".");
             if (!languageGiven) {
                 // The project's language is the engine's from the start.

@@ -31,6 +31,35 @@ const ExeDirectory& loadDirectoryOnce(const std::string& hostPath) {
     return m.directory;
 }
 
+StartCheck checkStartFile(bool standalone, const std::string& path) {
+    RunMode& m = runMode();
+    StartCheck r;
+    auto corrupt = [&](const ExeDirectory& d) {
+        r.ok = false;
+        r.caption = "Quelmar";
+        // A file that cannot be read says so; one without a usable directory is corrupt
+        // (a directory whose numbers do not fit the file counts as none).
+        if (d.problem.rfind("cannot", 0) == 0) r.message = "FATAL: Cannot access files (" + d.problem + ")";
+        else r.message = "FATAL: The file is corrupt ";
+        return r;
+    };
+    m.standalone = standalone;
+    if (!standalone) {
+        switch (checkPackageFile(path)) {
+        case PackageHeader::NewerVersion:
+            r.ok = false;
+            r.caption = "Plugin error";
+            r.message = "The file seems to need a newer version of Quelmar Logo Plugin than you already have";
+            return r;
+        case PackageHeader::Package: m.package = true; break;
+        case PackageHeader::NotPackage: m.commandLineProject = logoPathOf(path); return r;
+        }
+    }
+    const ExeDirectory& d = loadDirectoryOnce(path);
+    if (d.status != ExeTail::Ok) return corrupt(d);
+    return r;
+}
+
 std::vector<std::uint8_t>& projectClipboard() {
     static std::vector<std::uint8_t> data;
     return data;

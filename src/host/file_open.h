@@ -25,6 +25,16 @@ RunMode& runMode();
 // says why it is empty when it is.
 const ExeDirectory& loadDirectoryOnce(const std::string& hostPath);
 
+// How the engine's start goes with the file it was given, before any window exists. Standalone,
+// `path` is the engine itself and must carry an exe stream; otherwise a file that begins with
+// a package header must be of version "01" and carry one. Sets the run mode on success.
+struct StartCheck {
+    bool ok = true;
+    std::string caption;  // of the message box that says why the engine stops
+    std::string message;
+};
+StartCheck checkStartFile(bool standalone, const std::string& path);
+
 // The project data the clipboard holds (in-process until the real clipboard exists).
 std::vector<std::uint8_t>& projectClipboard();
 bool& projectClipboardFilled();
