@@ -66,8 +66,9 @@ void eraseEverything() {
     // The engine's own classes stay.
     if (auto* c = main->AsContainer()) c->eraseChildren([](tmultiobject* o) { return o->serial >= g_firstProjectSerial; });
     std::vector<int32_t> userProcs;
+    // The procedures the project defined; accessors of the main object's settings stay.
     for (tTabDesc* e = main->procedures.chainHead(); e; e = e->chainNext)
-        if (e->userDefined) userProcs.push_back(e->nameCode);
+        if (e->userDefined && dynamic_cast<tLogoProcDesc*>(e)) userProcs.push_back(e->nameCode);
     for (int32_t code : userProcs) main->procedures.removeIfPresent(code);
     if (globals().variables) globals().variables->EraseAll();
     setProjectFolderPath("");
@@ -220,6 +221,22 @@ WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogo
         }
     }
     for (tmultiobject* o : inOrder) writer.writeLinks(o);
+    // The stacking order of a page's turtles, bottom to top, when it holds more than one.
+    for (tmultiobject* o : inOrder) {
+        auto* page = dynamic_cast<tlogopage*>(o);
+        if (!page || !page->surface) continue;
+        std::vector<tmultiobject*> turtles;
+        for (SurfaceObject* so : page->surface->objects())
+            if (so->kind() == 0)
+                if (tTurtle* t = ownerOf(so); t && !t->erased && t->saveId > 0) turtles.push_back(t);
+        if (turtles.size() < 2) continue;
+        std::string line = "#" + std::to_string(page->saveId) + "'" + firstWord("dict", "reorder") + " (" +
+                           firstWord("dict", "list");
+        for (tmultiobject* t : turtles) line += " #" + std::to_string(t->saveId) + "'" + firstWord("dict", "myname");
+        t += writer.text();
+        writer = ObjectTextWriter(ObjectTextMode::Ids);
+        t += line + ")\r\n";
+    }
     for (int32_t code : globalsNamed)
         if (tTabDesc* v = globals().variables ? globals().variables->FindEntry(code) : nullptr)
             writer.writeGlobalVariable(code, v->Value());

@@ -1,11 +1,19 @@
 // Packing, describing and unpacking projects for the front end.
 #include "project_tool.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iterator>
 
+#include "engine.h"
 #include "exe_stream.h"
+#include "name_codes.h"
+#include "object_text.h"
+#include "platform/thread.h"
+#include "procedures.h"
+#include "reader.h"
 #include "graphics/image/png.h"
 #include "language.h"
 #include "project_file.h"
@@ -53,6 +61,66 @@ bool sourceTextPath(const std::string& source, std::string& path, std::string& e
             }
     error = source + " holds no project text (.lgo, .imt or .txt)";
     return false;
+}
+
+// The names the project calls that neither this engine nor the project defines: the words of
+// each instruction and procedure line outside lists that are not quoted, variables or numbers
+// (what lists hold may be data, so it is not judged).
+std::vector<std::string> namesThisEngineLacks(const ProjectContents& c) {
+    std::vector<std::string> out;
+    platform::runOnLargeStack([&] {
+        Engine engine;
+        std::string error;
+        if (!engine.start(c.language.empty() ? "english" : c.language, error) && !engine.start("english", error)) return;
+        std::set<std::string> defined, lacking;
+        std::vector<std::string> lines;
+        try {
+            for (const LoadedInstruction& in : splitLoadedText(c.text)) {
+                if (!in.definition) {
+                    lines.push_back(in.text);
+                    continue;
+                }
+                std::string body = in.text;
+                for (char& ch : body)
+                    if (static_cast<unsigned char>(ch) == 0xB6) ch = '\n';
+                size_t nl = body.find('\n');
+                // "to NAME :inputs": the name is the project's.
+                const std::string head = trimmed(body.substr(0, nl));
+                defined.insert(foldName(firstWordOf(trimmed(head.substr(firstWordOf(head).size())))));
+                while (nl != std::string::npos) {
+                    const size_t next = body.find('\n', nl + 1);
+                    lines.push_back(body.substr(nl + 1, next == std::string::npos ? std::string::npos : next - nl - 1));
+                    nl = next;
+                }
+            }
+        } catch (eLogoException&) {
+        }
+        for (const std::string& line : lines) {
+            if (trimmed(line).empty() || trimmed(line)[0] == ';' || isEndWord(trimmed(line))) continue;
+            Ref<tLogoList> words;
+            try {
+                words = parse(line);
+            } catch (eLogoException&) {
+                continue;
+            }
+            for (tLogoList* cell = words.get(); cell && !cell->IsEmpty(); cell = cell->rest) {
+                tlogoobject* w = cell->element;
+                if (!w->IsWord() || w->IsNumber()) continue;
+                std::string t = w->GetText();
+                if (t.empty() || t[0] == '"' || t[0] == ':' || t[0] == '#' || std::string("()+-*/=<>").find(t[0]) != std::string::npos)
+                    continue;
+                const size_t q = t.rfind('\'');
+                if (q != std::string::npos) t.erase(0, q + 1);
+                if (t.empty() || defined.count(foldName(t))) continue;
+                const int32_t code = nameCodes().codeOf(t);
+                if (code && code < dictionaryCodeLimit()) continue;
+                lacking.insert(t);
+            }
+        }
+        for (const std::string& t : lacking)
+            if (!defined.count(foldName(t))) out.push_back(cp1250ToUtf8(t));
+    });
+    return out;
 }
 
 } // namespace
@@ -202,6 +270,10 @@ bool projectInfo(const std::string& path, std::string& report, std::string& erro
         report += "\n";
     }
     report += "text: " + std::to_string(c.text.size()) + " bytes\n";
+    const std::vector<std::string> lacking = namesThisEngineLacks(c);
+    report += "names this engine lacks: " + std::to_string(lacking.size());
+    for (const std::string& n : lacking) report += " " + n;
+    report += "\n";
     report += "images: " + std::to_string(c.images.size()) + "\n";
     for (size_t i = 0; i < c.images.size(); ++i) {
         const ImageData& im = c.images[c.images.size() - 1 - i];  // the last chunk is image 1

@@ -27,6 +27,10 @@ cmp -s imp.png iip.png && cmp -s imp.png run.png || fail "snapshots differ"
 "$quelmar" info demo.iip >info.out || fail "info"
 grep -q '^shape: package' info.out && grep -q '?project.imp' info.out && grep -q 'chunks: 1 \[TX 1\]' info.out ||
   fail "info says: $(cat info.out)"
+grep -q '^names this engine lacks: 0$' info.out || fail "demo uses names this engine lacks: $(cat info.out)"
+printf 'to hop\nfd 10 wiggle\nend\n\nfrobnicate 3\n' >odd.lgo
+"$quelmar" pack -o odd.imp odd.lgo || fail "pack odd"
+grep -q '^names this engine lacks: 2 frobnicate wiggle$' <("$quelmar" info odd.imp) || fail "lacking names: $("$quelmar" info odd.imp)"
 "$quelmar" unpack demo.imp out || fail "unpack"
 cmp -s out/project.lgo "$src/demo/demo.lgo" || fail "unpacked text differs"
 

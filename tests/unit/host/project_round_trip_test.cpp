@@ -66,6 +66,8 @@ new "animal [name bird]
 ask "bird [addbehaviour "rex]
 new "turtle [name t2]
 ask "t2 [pu setpc 4 rt 90 fd 50]
+new "turtle [name t3 heading 45]
+reorder "t3
 to greet :who
 print se "hello :who
 end
@@ -90,6 +92,7 @@ TEST(ProjectRoundTrip, SavedWithIdsAndLoadedIntoACleanEngine) {
     }
     ASSERT_TRUE(before);
     EXPECT_NE(first.find("#1'"), std::string::npos) << first;  // written with ids
+    EXPECT_NE(first.find("#1'reorder (list #"), std::string::npos) << first;  // the stacking order
     Engine e;
     std::string error;
     ASSERT_TRUE(e.start("english", error)) << error;
