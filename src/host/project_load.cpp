@@ -130,6 +130,7 @@ void readProject(ProcessContext& cx, const ProjectContents& project, const Named
     }
     if (recordFolder && kind != lkStartup && !isClipboardName(fileName)) setProjectFolderPath(folderOf(fileName));
     ObjectTextReading reading(cx, pairs);
+    reading.translateMarkedNames(kind != lkPlain);
     if (g_reading == 0)
         for (tmultiobject* o = firstObject(); o; o = o->next) o->saveId = 0;
     ++g_reading;
@@ -294,7 +295,7 @@ void primLoad(ProcessContext& cx, int32_t n) { loadCommon(cx, n, false); }
 void primDotLoad(ProcessContext& cx, int32_t n) { loadCommon(cx, n, true); }
 
 void primLoadproject(ProcessContext& cx, int32_t n) {
-    tlogoobject* in = input(cx, 0 + n, 0);
+    tlogoobject* in = input(cx, n, 0);
     int options = kDefaultLoadOptions;
     std::string file;
     if (in->IsList()) {

@@ -532,7 +532,7 @@ void ObjectTextReading::runOne(const LoadedInstruction& in) {
     }
     ReadOptions opts;
     opts.loadingFile = true;
-    Ref<tLogoList> code = parse(in.text, opts);
+    Ref<tLogoList> code = parse(m_translateMarked ? translateText(in.text) : in.text, opts);
     const int32_t height = m_cx.valueStack.count();
     m_cx.stopPending = 0;
     try {

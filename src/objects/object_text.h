@@ -118,6 +118,9 @@ public:
                       const std::function<void()>& afterEach = {});
     // Raises onLoad on the objects created meanwhile (outermost reading only).
     void finish();
+    // Internal names marked with "·" in the instructions become the current language's words
+    // before they are read (a project loaded into a clean engine).
+    void translateMarkedNames(bool on) { m_translateMarked = on; }
 
 private:
     void runOne(const LoadedInstruction& in);
@@ -126,6 +129,7 @@ private:
     uint64_t m_startSerial;
     bool m_outermost;
     bool m_echo = false;
+    bool m_translateMarked = false;
     ObjectTextReading* m_previous;
     NamedValues m_pairs;
     bool m_pairsTaken = false;

@@ -122,6 +122,7 @@ TEST(ProjectText, RulesOfTheReader) {
         {"byte 26 is a control byte like the others", "english", "print \"a\r\n\r\n\x1a\r\nprint \"b\r\n", "", 1},
         {"the procedure keyword of the project's language", "czech",
          "nauč pozdrav\r\npiš \"ahoj\r\nkonec\r\n\r\npozdrav\r\n", "ahoj\r\n", 0},
+        {"marked internal names in the current language's words", "czech", "·print \"ahoj\r\n", "ahoj\r\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +138,33 @@ TEST(ProjectText, RulesOfTheReader) {
         if (c.errors) EXPECT_NE(out.text.find("error 60"), std::string::npos) << out.text;
         else EXPECT_EQ(out.text, c.printed);
         EXPECT_EQ(e.errorCount, c.errors);
+    }
+}
+
+TEST(ProjectText, LoadtextCutsTheClipboardTextIntoLines) {
+    struct Case {
+        std::string data;
+        bool container;
+        const char* shown;
+    } cases[] = {
+        {"a\r\n\nb\r\n", true, "[a b]"},       // CR LF LF: one line end, the LF line vanishes
+        {"a\rb\r\rc", false, "[a b || c]"},     // CR CR: an empty line between
+        {"\n\nx", false, "[|| x]"},
+        {"", true, "[]"},
+    };
+    Engine e;
+    std::string error;
+    ASSERT_TRUE(e.start("english", error)) << error;
+    Captured out;
+    e.context().output = &out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        projectClipboard() = c.container ? writeProjectBytes("english", c.data, {})
+                                         : std::vector<std::uint8_t>(c.data.begin(), c.data.end());
+        projectClipboardFilled() = true;
+        out.text.clear();
+        ASSERT_EQ(runScript(e, "show loadtext \"clipboard"), 0);
+        EXPECT_EQ(out.text, std::string(c.shown) + "\r\n");
     }
 }
 
