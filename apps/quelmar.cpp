@@ -307,7 +307,8 @@ int main(int argc, char** argv) {
         const std::string script = qm::utf8ToCp1250(text);
         auto begin = [&] {
             if (projectPath.empty()) {
-                qm::startScript(engine, script);
+                // A file stops at the first error that nothing catches; eval's text runs on.
+                qm::startScript(engine, script, command == "run");
                 return;
             }
             engine.runInMain([&engine, projectPath](qm::ProcessContext& cx) {

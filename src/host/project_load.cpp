@@ -351,7 +351,19 @@ void saveCommon(ProcessContext& cx, int32_t n) {
     } else {
         target = wordOf(t);
     }
-    (void)options;  // FIXME: pagebg/panebg set savePicture once pictures are saved
+    // pagebg and panebg say whether pages and panes keep their pictures: set (or cleared) in
+    // their classes before anything is written.
+    auto savePicture = [&](const char* cls, bool on) {
+        try {
+            Ref<tlogoobject> name(makeRawWord(firstWord("class", cls)));
+            if (tmultiobject* c = findObject(mainObjectRecord(), name.get()))
+                c->setVariable(nameCodes().intern(firstWord("name", "savePicture")), makeBool(on));
+        } catch (eLogoException&) {
+            // An engine without that class has nothing to set.
+        }
+    };
+    savePicture("page", options & 4);
+    savePicture("pane", options & 8);
     const std::string resolved = resolvePath(pkProject, target, false);
     // Only the clipboard can be written: files are never written on a project's behalf.
     if (!isClipboardName(resolved)) throw eLogoException(erNoSave, target, true);

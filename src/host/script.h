@@ -18,8 +18,9 @@ std::vector<std::string> splitInstructionUnits(const std::string& text);
 // process "@main" and waits for it to end; answers the number of errors reported
 // meanwhile (by any process).
 int runScript(Engine& engine, const std::string& cp1250Text);
-// The same without waiting: "@main" runs on while the caller waits for the processes.
-void startScript(Engine& engine, const std::string& cp1250Text);
+// The same without waiting: "@main" runs on while the caller waits for the processes. With
+// stopAtFirstError the text ends at the first error that nothing caught.
+void startScript(Engine& engine, const std::string& cp1250Text, bool stopAtFirstError = false);
 
 // Text output to a terminal: code page 1250 into UTF-8, CR LF into LF.
 class TerminalOutput : public TextOutput {

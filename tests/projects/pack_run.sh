@@ -52,4 +52,11 @@ grep -q 'Plugin error: The file seems to need a newer version of Quelmar Logo Pl
 printf 'IIP01\xff\xff\xff\x7f\x00\x00\x00\x00PIMA' >bad.iip
 if timeout 10 "$quelmar" run bad.iip 2>err.out; then fail "ran a damaged package"; fi
 grep -q 'number of entries' err.out || fail "damaged package: $(cat err.out)"
+# A plain text stops at the first error that nothing catches; a caught one lets it go on.
+printf 'print 1\nfrobnicate\nprint 2\n' >stops.lgo
+out="$("$quelmar" run stops.lgo 2>/dev/null)" && fail "an error was not reported"
+[ "$out" = "1" ] || fail "the text went on after its error: $out"
+printf 'print 1\ncatch "error [frobnicate]\nprint 2\n' >caught.lgo
+out="$("$quelmar" run caught.lgo)" || fail "a caught error was reported"
+[ "$out" = "$(printf '1\n2')" ] || fail "caught: $out"
 echo ok
