@@ -7,6 +7,7 @@
 
 #include "dictionary.h"
 #include "file_open.h"
+#include "file_reader.h"
 #include "graphic_objects.h"
 #include "language.h"
 #include "logo_error.h"
@@ -518,6 +519,7 @@ const PrimitiveRow kProjectPrimitives[] = {
 
 void registerProjectPrimitives(tMainLogoObject& main) {
     addPrimitives(main.procedures, kProjectPrimitives);
+    setFileReader([](int kind, const std::string& name) { return openForReading(resolvePath(kind, name, false)); });
     // Registered after the classes of turtles, pages and panes: what comes from now on is the project's.
     g_firstProjectSerial = nextObjectSerial();
 }

@@ -8,6 +8,7 @@
 #include "dictionary.h"
 #include "engine.h"
 #include "file_open.h"
+#include "file_reader.h"
 #include "logo_error.h"
 #include "paths.h"
 #include "project_load.h"
@@ -106,6 +107,8 @@ TEST_F(FileOpen, DecisionOrder) {
     EXPECT_EQ(openError("nothing.txt"), erNoEmbeddedFilePlugin);
     runMode().standalone = true;
     EXPECT_EQ(openError("nothing.txt"), erNoEmbeddedFileEXE);
+    // What the subsystems below the host read by name comes the same way.
+    EXPECT_EQ(readFileByName(pkImage, "house"), bytesOf("house bytes"));
     // Built-in resources, and the clipboard without project data.
     EXPECT_EQ(openError("*nosuch.txt"), erFileName);
     EXPECT_FALSE(openForReading("*english.LDI").empty());
