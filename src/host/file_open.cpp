@@ -52,7 +52,12 @@ StartCheck checkStartFile(bool standalone, const std::string& path) {
             r.message = "The file seems to need a newer version of Quelmar Logo Plugin than you already have";
             return r;
         case PackageHeader::Package: m.package = true; break;
-        case PackageHeader::NotPackage: m.commandLineProject = logoPathOf(path); return r;
+        case PackageHeader::NotPackage: {
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(path, ec);
+            m.commandLineProject = logoPathOf(ec ? path : full.lexically_normal().string());
+            return r;
+        }
         }
     }
     const ExeDirectory& d = loadDirectoryOnce(path);

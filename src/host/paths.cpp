@@ -189,7 +189,8 @@ std::string defaultExtension(int kind) {
 // 3. The folder part runs to the last "\" or ":"; the file part is the rest.
 // 4. Unless the name is kept, a file part without extension gets the kind's default one.
 // 5. "$": the project folder (the start folder while there is none); "%": the start folder;
-//    "§": the application-data folder and "\"; a drive or share: the folder part as it is;
+//    "§": the application-data folder and "\"; a drive, a share or a path from the root of
+//    this system ("\tmp\x", the Logo form of "/tmp/x"): the folder part as it is;
 //    otherwise the start folder (the general kind's one entry "%"): the kind chooses only
 //    the extension.
 std::string resolvePath(int kind, const std::string& name, bool keepName) {
@@ -211,7 +212,7 @@ std::string resolvePath(int kind, const std::string& name, bool keepName) {
     if (prefix == '$') base = s.projectFolder.empty() ? s.startFolder : s.projectFolder;
     else if (prefix == '%') base = s.startFolder;
     else if (prefix) base = appDataFolderPath() + "\\";
-    else if ((folder.size() >= 2 && folder[1] == ':') || folder.compare(0, 2, "\\\\") == 0) base.clear();
+    else if ((folder.size() >= 2 && folder[1] == ':') || (!folder.empty() && folder[0] == '\\')) base.clear();
     else base = s.startFolder;
     return base + folder + file;
 }

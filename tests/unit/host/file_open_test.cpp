@@ -92,6 +92,9 @@ TEST_F(FileOpen, StartWithEachKindOfFile) {
     EXPECT_TRUE(checkStartFile(false, imp).ok);
     EXPECT_FALSE(runMode().package);
     EXPECT_EQ(runMode().commandLineProject, logoPathOf(imp));
+    // The command-line project resolves to itself and is read from where it is.
+    EXPECT_EQ(resolvePath(pkProject, runMode().commandLineProject, false), runMode().commandLineProject);
+    EXPECT_EQ(openForReading(runMode().commandLineProject), bytesOf("print 2"));
 }
 
 TEST_F(FileOpen, DecisionOrder) {
@@ -155,6 +158,7 @@ TEST_F(FileOpen, ResolvingAddsTheKindsExtension) {
         {pkImage, "C:\\x\\y", false, "C:\\x\\y.LGF"},
         {pkImage, "\\\\srv\\share\\y", false, "\\\\srv\\share\\y.LGF"},
         {pkImage, "Clipboard", false, "Clipboard"},
+        {pkProject, "\\tmp\\p\\demo", false, "\\tmp\\p\\demo.IMP"},  // from the root of this system
         {pkGeneral, "house", false, start + "house"},
     };
     for (const Case& c : cases) {
