@@ -241,7 +241,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
             return 2;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // An engine's own project is found from its end: the engine itself is not read as text.
+        if (std::string(argv[i]) != ownProject)
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         qm::setStartFolder(folderOf(argv[i]));
         title += " - " + fileNameOf(argv[i]);
         // Projects, packages and standalone engines load as the engine loads them.
@@ -250,6 +252,7 @@ int main(int argc, char** argv) {
         const bool lgf = text.compare(0, 3, "LGF") == 0;
         const bool iip = text.compare(0, 3, "IIP") == 0;
         if (lgf || iip || std::string(argv[i]) == ownProject) {
+            text.clear();
             if (!qm::projectBytesOf(argv[i], projectBytes, kind, error)) {
                 std::fprintf(stderr, "quelmar: %s\n", error.c_str());
                 return 2;
