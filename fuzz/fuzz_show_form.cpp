@@ -1,5 +1,6 @@
 // libFuzzer target of the show form: any word's show form reads back as one word equal to it,
-// every line break coming back as a carriage return.
+// every line break coming back as a carriage return (words that begin with the internal-name
+// marker "·" excepted).
 #include "engine.h"
 #include "reader.h"
 
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)engine;
     const std::string w(reinterpret_cast<const char*>(data), size);
+    // A word that begins with "·" names an internal name, which reading translates: such words
+    // have no text form of their own.
+    if (!w.empty() && static_cast<unsigned char>(w[0]) == 0xB7) return 0;
     std::string want;
     for (size_t i = 0; i < w.size(); ++i) {
         if (w[i] == '\n' || w[i] == '\r') {

@@ -86,13 +86,14 @@ TEST(ProjectRoundTrip, SavedWithIdsAndLoadedIntoACleanEngine) {
         ASSERT_TRUE(e.start("english", error)) << error;
         e.startEmptyProject();
         ASSERT_EQ(runScript(e, kProject), 0);
-        ASSERT_EQ(runScript(e, "save \"clipboard"), 0);
+        ASSERT_EQ(runScript(e, "(save \"clipboard [:g])"), 0);
         first = clipboardText();
         before = currentFrame();
     }
     ASSERT_TRUE(before);
     EXPECT_NE(first.find("#1'"), std::string::npos) << first;  // written with ids
     EXPECT_NE(first.find("#1'reorder (list #"), std::string::npos) << first;  // the stacking order
+    EXPECT_NE(first.find("make \"g [1 2 3]"), std::string::npos) << first;    // the global named
     Engine e;
     std::string error;
     ASSERT_TRUE(e.start("english", error)) << error;
@@ -101,7 +102,7 @@ TEST(ProjectRoundTrip, SavedWithIdsAndLoadedIntoACleanEngine) {
     loadInto(e, "clipboard");
     EXPECT_EQ(e.errorCount, 0);
     EXPECT_NE(out.text.find("started"), std::string::npos);
-    ASSERT_EQ(runScript(e, "save \"clipboard"), 0);
+    ASSERT_EQ(runScript(e, "(save \"clipboard [:g])"), 0);
     EXPECT_EQ(withoutHeader(clipboardText()), withoutHeader(first));
     std::optional<Bitmap> after = currentFrame();
     ASSERT_TRUE(after);
