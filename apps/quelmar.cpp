@@ -1,6 +1,5 @@
-// quelmar: the player's front end for people, scripts and tests.
-//   quelmar [--language NAME] [--seconds N] [--snapshot PNG] [--window] eval TEXT...
-//   quelmar [--language NAME] [--seconds N] [--snapshot PNG] [--window] run FILE
+// quelmar: the player's front end for people, scripts and tests (usage() lists the commands;
+// options may stand before or after the command).
 // A run starts as a new, empty project does: one page with one turtle. The instructions
 // run in the process "@main"; quelmar returns when no process is left, or after N
 // seconds, when every process still running is stopped. With --snapshot the page, as a
@@ -17,22 +16,57 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dictionary.h"
 #include "engine.h"
 #include "error_text.h"
 #include "language.h"
 #include "platform/thread.h"
+#include "file_open.h"
+#include "paths.h"
+#include "project_file.h"
+#include "project_load.h"
+#include "project_tool.h"
 #include "script.h"
 #include "window_run.h"
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: quelmar [--language NAME] [--seconds N] [--snapshot PNG] [--window] eval TEXT...\n"
-                 "       quelmar [--language NAME] [--seconds N] [--snapshot PNG] [--window] run FILE\n");
-}
+const char* const kUsage =
+    "usage: quelmar [OPTIONS] run FILE\n"
+    "       quelmar [OPTIONS] eval TEXT...\n"
+    "       quelmar pack [--language NAME] [--file F]... [--standalone] -o OUT SOURCE\n"
+    "       quelmar info FILE\n"
+    "       quelmar unpack FILE DIR\n"
+    "       quelmar --help | --version\n";
+
+const char* const kHelp =
+    "\n"
+    "Commands:\n"
+    "  run FILE       run a project (.imp), a package (.iip) or a plain Logo text (UTF-8). Projects\n"
+    "                 and packages load as the engine loads them (a clean engine, then the startup\n"
+    "                 procedure); a plain text runs line by line and stops at the first error that\n"
+    "                 nothing catches\n"
+    "  eval TEXT...   run instructions given on the command line\n"
+    "  pack SOURCE    make a project from a project text (UTF-8, stored as code page 1250) or a\n"
+    "                 folder holding one; -o OUT names the result, whose extension (.imp, .iip)\n"
+    "                 picks the shape, or --standalone makes an engine that runs it by itself;\n"
+    "                 --file F adds F to a package or standalone engine; --language NAME is the\n"
+    "                 project's language\n"
+    "  info FILE      what a project, package or standalone engine holds: version, language,\n"
+    "                 chunks, entries, images\n"
+    "  unpack FILE DIR  the project text as DIR/project.lgo (UTF-8) and every image frame as PNG\n"
+    "Options (before or after the command):\n"
+    "  --language NAME  the language the engine starts in (a project's own language otherwise)\n"
+    "  --seconds N      stop every process after N seconds\n"
+    "  --snapshot PNG   write the current page as a PNG file when the run ends\n"
+    "  --window         show the page in a window while the program runs\n"
+    "  --help, --version\n"
+    "Exit status: 0 without errors, 1 when a Logo error was reported, 2 for a usage error or a\n"
+    "file that cannot be read.\n";
+
+void usage() { std::fputs(kUsage, stderr); }
 
 std::string fileNameOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -59,14 +93,43 @@ int main(int argc, char** argv) {
     double seconds = 0;  // 0: no limit
     std::string snapshot;
     bool window = false;
+    bool languageGiven = false;
+    // Options may stand anywhere before "eval"'s text; what is no option is the command and
+    // its operands.
+    std::vector<std::string> operands;
+    std::vector<std::string> packFiles;
+    std::string packOut;
+    bool standaloneOut = false;
+    std::string ownProject;  // a standalone engine: the project appended to this executable
+    {
+        std::vector<std::uint8_t> own;
+        std::string kind, why;
+        qm::ExeDirectory self = qm::loadExeDirectory("/proc/self/exe");
+        if (self.status == qm::ExeTail::Ok && self.find("?project.imp")) ownProject = "/proc/self/exe";
+    }
     int i = 1;
-    while (i < argc && argv[i][0] == '-' && argv[i][1] == '-') {
+    auto takeValue = [&](const std::string& opt, std::string& out) {
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "quelmar: %s needs a value\n", opt.c_str());
+            std::exit(2);
+        }
+        out = argv[i + 1];
+        i += 2;
+    };
+    while (i < argc) {
         std::string opt = argv[i];
-        if (opt == "--language" && i + 1 < argc) {
-            languageName = argv[i + 1];
-            i += 2;
+        if (!operands.empty() && operands[0] == "eval" && operands.size() > 1) {
+            operands.push_back(opt);
+            ++i;
+            continue;
+        }
+        std::string value;
+        if (opt == "--language") {
+            takeValue(opt, languageName);
+            languageGiven = true;
         } else if (opt.rfind("--language=", 0) == 0) {
             languageName = opt.substr(11);
+            languageGiven = true;
             ++i;
         } else if ((opt == "--seconds" && i + 1 < argc) || opt.rfind("--seconds=", 0) == 0) {
             const bool joined = opt != "--seconds";
@@ -87,21 +150,76 @@ int main(int argc, char** argv) {
         } else if (opt == "--window") {
             window = true;
             ++i;
+        } else if (opt == "--file") {
+            takeValue(opt, value);
+            packFiles.push_back(value);
+        } else if (opt == "-o") {
+            takeValue(opt, packOut);
+        } else if (opt == "--standalone") {
+            standaloneOut = true;
+            ++i;
         } else if (opt == "--help") {
-            usage();
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
             return 0;
-        } else {
+        } else if (opt == "--version") {
+            std::printf("quelmar 1.5\n");
+            return 0;
+        } else if (opt.size() > 1 && opt[0] == '-' && !(operands.size() == 1 && operands[0] == "eval")) {
             std::fprintf(stderr, "quelmar: unknown option %s\n", opt.c_str());
             usage();
             return 2;
+        } else {
+            operands.push_back(opt);
+            ++i;
         }
     }
-    if (i >= argc) {
+    if (operands.empty() && !ownProject.empty()) operands = {"run", ownProject};
+    if (operands.empty()) {
         usage();
         return 2;
     }
+    if (operands[0] == "pack") {
+        if (operands.size() != 2 || packOut.empty()) {
+            usage();
+            return 2;
+        }
+        qm::PackRequest req;
+        req.source = operands[1];
+        req.output = packOut;
+        req.language = languageName;
+        req.files = packFiles;
+        req.standalone = standaloneOut;
+        req.engineBinary = "/proc/self/exe";
+        std::string error;
+        if (!qm::packProject(req, error)) {
+            std::fprintf(stderr, "quelmar: %s\n", error.c_str());
+            return 2;
+        }
+        return 0;
+    }
+    if (operands[0] == "info" || operands[0] == "unpack") {
+        const bool info = operands[0] == "info";
+        if (operands.size() != (info ? 2u : 3u)) {
+            usage();
+            return 2;
+        }
+        std::string report, error;
+        if (info ? !qm::projectInfo(operands[1], report, error) : !qm::unpackProject(operands[1], operands[2], error)) {
+            std::fprintf(stderr, "quelmar: %s\n", error.c_str());
+            return 2;
+        }
+        std::fputs(report.c_str(), stdout);
+        return 0;
+    }
+    i = 0;
+    std::vector<char*> rest;
+    for (std::string& o : operands) rest.push_back(o.data());
+    argc = static_cast<int>(rest.size());
+    argv = rest.data();
     std::string command = argv[i++];
     std::string text;
+    std::string projectPath;  // a project or package to load instead of a plain text
     std::string title = "Quelmar";
     if (command == "eval") {
         if (i >= argc) {
@@ -123,9 +241,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
             return 2;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // An engine's own project is found from its end: the engine itself is not read as text.
+        if (std::string(argv[i]) != ownProject)
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         qm::setStartFolder(folderOf(argv[i]));
         title += " - " + fileNameOf(argv[i]);
+        // Projects, packages and standalone engines load as the engine loads them.
+        std::vector<std::uint8_t> projectBytes;
+        std::string kind, error;
+        const bool lgf = text.compare(0, 3, "LGF") == 0;
+        const bool iip = text.compare(0, 3, "IIP") == 0;
+        if (lgf || iip || std::string(argv[i]) == ownProject) {
+            text.clear();
+            if (!qm::projectBytesOf(argv[i], projectBytes, kind, error)) {
+                std::fprintf(stderr, "quelmar: %s\n", error.c_str());
+                return 2;
+            }
+            const qm::StartCheck check = qm::checkStartFile(kind == "standalone engine", argv[i]);
+            if (!check.ok) {
+                std::fprintf(stderr, "quelmar: %s: %s\n", check.caption.c_str(), check.message.c_str());
+                return 2;
+            }
+            projectPath = kind == "project" ? qm::runMode().commandLineProject : "?project.imp";
+            if (ownProject == argv[i]) qm::setStartFolder(".");
+            if (!languageGiven) {
+                // The project's language is the engine's from the start.
+                qm::ProjectContents c;
+                qm::ProjectFailure f;
+                if (qm::readProjectBytes(projectBytes, c, f, false) && !c.language.empty()) languageName = c.language;
+            }
+        }
     } else {
         std::fprintf(stderr, "quelmar: unknown command %s\n", command.c_str());
         usage();
@@ -163,6 +308,20 @@ int main(int argc, char** argv) {
         };
         engine.startEmptyProject();
         const std::string script = qm::utf8ToCp1250(text);
+        auto begin = [&] {
+            if (projectPath.empty()) {
+                // A file stops at the first error that nothing catches; eval's text runs on.
+                qm::startScript(engine, script, command == "run");
+                return;
+            }
+            engine.runInMain([&engine, projectPath](qm::ProcessContext& cx) {
+                try {
+                    qm::loadProject(cx, projectPath);
+                } catch (qm::eLogoException& e) {
+                    engine.reportError(e);
+                }
+            }, false);
+        };
         std::optional<std::chrono::steady_clock::time_point> deadline;
         if (seconds > 0)
             deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -172,13 +331,13 @@ int main(int argc, char** argv) {
             // The program starts once its window is up, so that it finds the window and the pointer.
             std::string why;
             shown = qm::runInPageWindow(
-                engine, {.title = title, .deadline = deadline, .start = [&] { qm::startScript(engine, script); }}, why);
+                engine, {.title = title, .deadline = deadline, .start = begin}, why);
             if (!shown)
                 std::fprintf(stderr, "quelmar: cannot show the page in a window: %s; running without one\n",
                              why.c_str());
         }
         if (!shown) {
-            qm::startScript(engine, script);
+            begin();
             engine.waitForProcesses(deadline ? &*deadline : nullptr);
         }
         engine.stopProcesses();

@@ -12,7 +12,9 @@
 #include "main_table.h"
 #include "main_window.h"
 #include "name_codes.h"
+#include "paths.h"
 #include "primitives.h"
+#include "project_load.h"
 #include "reader.h"
 #include "value_methods.h"
 
@@ -29,6 +31,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
         error = "Language " + (languageName.empty() ? std::string("english") : languageName) + " not available";
         return false;
     }
+    initPaths(startFolder());
     setLogoThread(true);
     g_systemDefinitions = true;
     initNameTables();
@@ -53,6 +56,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerHostPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
     registerWindowClasses(*m_main);
+    registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);
     initObjectNames();

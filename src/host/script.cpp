@@ -54,22 +54,29 @@ void defineUnit(Engine& engine, const std::string& unit) {
     }
 }
 
-// The body of "@main": the units in order, each error reported and the next unit run.
-void runUnits(Engine& engine, ProcessContext& cx, const std::string& text) {
+// The body of "@main": the units in order, each error reported; the next unit runs unless
+// the text stops at its first error.
+void runUnits(Engine& engine, ProcessContext& cx, const std::string& text, bool stopAtError) {
     for (const std::string& unit : splitInstructionUnits(text)) {
-        if (isDefinitionUnit(unit)) defineUnit(engine, unit);
-        else engine.runInstructionsIn(cx, unit);
+        if (isDefinitionUnit(unit)) {
+            const int before = engine.errorCount;
+            defineUnit(engine, unit);
+            if (stopAtError && engine.errorCount != before) return;
+        } else if (!engine.runInstructionsIn(cx, unit) && stopAtError) {
+            return;
+        }
     }
 }
 
 int runScript(Engine& engine, const std::string& text) {
     int before = engine.errorCount;
-    engine.runInMain([&engine, text](ProcessContext& cx) { runUnits(engine, cx, text); }, true);
+    engine.runInMain([&engine, text](ProcessContext& cx) { runUnits(engine, cx, text, false); }, true);
     return engine.errorCount - before;
 }
 
-void startScript(Engine& engine, const std::string& text) {
-    engine.runInMain([&engine, text](ProcessContext& cx) { runUnits(engine, cx, text); }, false);
+void startScript(Engine& engine, const std::string& text, bool stopAtFirstError) {
+    engine.runInMain([&engine, text, stopAtFirstError](ProcessContext& cx) { runUnits(engine, cx, text, stopAtFirstError); },
+                     false);
 }
 
 std::string terminalText(const std::string& cp1250) {

@@ -18,8 +18,9 @@ std::vector<std::string> splitInstructionUnits(const std::string& text);
 // process "@main" and waits for it to end; answers the number of errors reported
 // meanwhile (by any process).
 int runScript(Engine& engine, const std::string& cp1250Text);
-// The same without waiting: "@main" runs on while the caller waits for the processes.
-void startScript(Engine& engine, const std::string& cp1250Text);
+// The same without waiting: "@main" runs on while the caller waits for the processes. With
+// stopAtFirstError the text ends at the first error that nothing caught.
+void startScript(Engine& engine, const std::string& cp1250Text, bool stopAtFirstError = false);
 // Runs every unit on the calling process (which holds the global lock), each error reported.
 void runUnits(Engine& engine, ProcessContext& cx, const std::string& cp1250Text);
 

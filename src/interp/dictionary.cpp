@@ -88,6 +88,14 @@ bool loadDictionary(const std::string& type, const std::string& name, Dictionary
             Dictionary d;
             d.parse(decodeCoded(coded));
             if (!d.empty() && !d.firstGroupEmpty()) {
+                // A dictionary file may lack words the engine needs from its start on: the
+                // built-in entries of its language (or English) stand in for what it lacks.
+                std::string builtin;
+                if (builtinResource(type, name, builtin) || builtinResource(type, "english", builtin)) {
+                    Dictionary base;
+                    base.parse(std::move(builtin));
+                    d.fillMissingFrom(base);
+                }
                 out = std::move(d);
                 return true;
             }
@@ -160,6 +168,23 @@ void Dictionary::parse(std::string source) {
         g.entries.swap(kept);
     }
     m_firstGroupEmpty = first || group(firstName)->entries.empty();
+}
+
+void Dictionary::fillMissingFrom(const Dictionary& base) {
+    // Written out again as text, the base's entries of a group first, so that of equal keys
+    // this dictionary's (written last) stay.
+    std::string text;
+    auto writeGroup = [&](const Group* mine, const Group* theirs) {
+        text += "[" + std::string(mine ? mine->name : theirs->name) + "]\n";
+        for (const Group* g : {theirs, mine})
+            if (g)
+                for (const Entry& e : g->entries) text += std::string(e.key) + "=" + std::string(e.value) + "\n";
+    };
+    // The first group first: it tells an empty dictionary from a real one.
+    for (const Group& g : m_groups) writeGroup(&g, base.group(g.name));
+    for (const Group& g : base.m_groups)
+        if (!group(g.name)) writeGroup(nullptr, &g);
+    parse(std::move(text));
 }
 
 namespace {

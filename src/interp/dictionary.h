@@ -26,6 +26,8 @@ public:
     const std::string_view* find(std::string_view group, std::string_view key) const;
     bool empty() const { return m_groups.empty(); }
     bool firstGroupEmpty() const { return m_firstGroupEmpty; }
+    // Takes every group and key this dictionary lacks from `base`; its own entries stay.
+    void fillMissingFrom(const Dictionary& base);
 
 private:
     struct Entry {

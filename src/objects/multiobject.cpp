@@ -480,9 +480,12 @@ void tcontainerobject::addChild(tmultiobject* obj) {
     obj->owner = this;
 }
 
-void tcontainerobject::eraseChildren() {
+void tcontainerobject::eraseChildren(const std::function<bool(tmultiobject*)>& which) {
     std::vector<Ref<tmultiobject>> all;
-    for (tTabDesc* e = children.chainHead(); e; e = e->chainNext) all.push_back(static_cast<tlogoobjectdesc*>(e)->object);
+    for (tTabDesc* e = children.chainHead(); e; e = e->chainNext) {
+        tmultiobject* o = static_cast<tlogoobjectdesc*>(e)->object;
+        if (!which || which(o)) all.push_back(Ref<tmultiobject>(o));
+    }
     for (auto& o : all) {
         o->erased = true;
         if (tcontainerobject* c = o->AsContainer()) c->eraseChildren();
@@ -490,7 +493,9 @@ void tcontainerobject::eraseChildren() {
         o->OnErased();
     }
     std::vector<int32_t> codes;
-    for (tTabDesc* e = children.chainHead(); e; e = e->chainNext) codes.push_back(e->nameCode);
+    for (tTabDesc* e = children.chainHead(); e; e = e->chainNext)
+        for (auto& o : all)
+            if (static_cast<tlogoobjectdesc*>(e)->object == o.get()) codes.push_back(e->nameCode);
     for (int32_t c : codes) children.removeIfPresent(c);
     // Break the links between the erased objects so that they can go.
     for (auto& o : all) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,8 +201,8 @@ public:
     tcontainerobject* AsContainer() override { return this; }
     bool nameIsFree(int32_t code) const { return children.FindEntry(code) == nullptr; }
     void addChild(tmultiobject* obj);
-    // Erases every child (the end of the run).
-    void eraseChildren();
+    // Erases every child (the end of the run), or those `which` chooses.
+    void eraseChildren(const std::function<bool(tmultiobject*)>& which = {});
 };
 
 // ---- the world of objects ----

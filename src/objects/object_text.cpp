@@ -186,8 +186,10 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
         tlogoobject* value = d->Value();
         if (!value) continue;
         std::string name = nameCodes().textOf(d->nameCode);
-        if (auto* p = dynamic_cast<tPseudoVarDesc*>(d); p && m_mode == ObjectTextMode::Ids)
-            name = std::to_string(rowIndex(p->row));
+        auto* pseudo = dynamic_cast<tPseudoVarDesc*>(d);
+        // A page's who names objects made after it: the links set it (writeLinks).
+        if (pseudo && pseudo->row == prPageWho) continue;
+        if (pseudo && m_mode == ObjectTextMode::Ids) name = std::to_string(rowIndex(pseudo->row));
         if (d->kind == kCommonVariable) {
             if (!cls) continue;  // an object without class keeps no common variables
             name = kindPrefix("common") + name;
@@ -228,6 +230,16 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
 void ObjectTextWriter::writeLinks(tmultiobject* obj) {
     for (size_t i = 1; i < obj->ancestors.size(); ++i)
         line(reference(obj) + "'" + dictWord(".addbehaviour") + " \"" + reference(obj->ancestors[i]));
+    // A page's who: a word after a quote, a list in its show form.
+    for (tTabDesc* e = obj->varTable.chainHead(); e; e = e->chainNext) {
+        auto* p = dynamic_cast<tPseudoVarDesc*>(e);
+        if (!p || p->row != prPageWho) continue;
+        Ref<tlogoobject> who(p->Value());
+        if (!who || who->IsEmpty()) break;
+        const std::string setter = setterOf(dictWord(propertyRowName(prPageWho)));
+        line(reference(obj) + "'" + setter + (who->IsWord() ? " \"" + who->ShowText(false) : " " + who->ShowText(true)));
+        break;
+    }
 }
 
 // make "name value: a word that is not a number gets its quote; images come back through
@@ -465,10 +477,14 @@ bool takeCreationOverrides(ProcessContext& cx, NamedValues& out) {
     return !out.empty();
 }
 
-tmultiobject* ObjectTextReading::run(const std::string& text, const std::vector<Ref<tlogoobject>>& images) {
+tmultiobject* ObjectTextReading::run(const std::string& text, const std::vector<Ref<tlogoobject>>& images,
+                                     const std::function<void()>& afterEach) {
     LoadedImages loaded(images);
     const uint64_t mark = nextObjectSerial();
-    for (const LoadedInstruction& in : splitLoadedText(text)) runOne(in);
+    for (const LoadedInstruction& in : splitLoadedText(text)) {
+        runOne(in);
+        if (afterEach) afterEach();
+    }
     for (tmultiobject* o = firstObject(); o; o = o->next)
         if (o->serial >= mark && !o->erased) return o;
     return nullptr;
@@ -513,7 +529,7 @@ void ObjectTextReading::runOne(const LoadedInstruction& in) {
     }
     ReadOptions opts;
     opts.loadingFile = true;
-    Ref<tLogoList> code = parse(in.text, opts);
+    Ref<tLogoList> code = parse(m_translateMarked ? translateText(in.text) : in.text, opts);
     runTopLevel(m_cx, code.get());  // errors go to whoever loads the text
 }
 

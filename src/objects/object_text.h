@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -112,9 +113,14 @@ public:
 
     // Runs the text, whose image-reference tables number the given images; errors end
     // it and propagate. Answers the first object that its instructions created, or nil.
-    tmultiobject* run(const std::string& text, const std::vector<Ref<tlogoobject>>& images = {});
+    // afterEach, when given, is called after every instruction that ran.
+    tmultiobject* run(const std::string& text, const std::vector<Ref<tlogoobject>>& images = {},
+                      const std::function<void()>& afterEach = {});
     // Raises onLoad on the objects created meanwhile (outermost reading only).
     void finish();
+    // Internal names marked with "·" in the instructions become the current language's words
+    // before they are read (a project loaded into a clean engine).
+    void translateMarkedNames(bool on) { m_translateMarked = on; }
 
 private:
     void runOne(const LoadedInstruction& in);
@@ -123,6 +129,7 @@ private:
     uint64_t m_startSerial;
     bool m_outermost;
     bool m_echo = false;
+    bool m_translateMarked = false;
     ObjectTextReading* m_previous;
     NamedValues m_pairs;
     bool m_pairsTaken = false;

@@ -170,7 +170,17 @@ std::string showWordText(const std::string& t) {
         unsigned char c = static_cast<unsigned char>(t[i]);
         const size_t pos = S.size() + 1;  // where this character lands in S, from 1
         const bool afterLeadingQuote = pos == 2 && !S.empty() && S[0] == '"';
+        if ((c == '\n' || c == '\r') && i == 0) {
+            // The reader keeps a first line-break mark as the byte itself, so a word that
+            // begins with a line break shows it as the escape of a carriage return.
+            S += "\\13.";
+            barPossible = false;
+            if (c == '\r' && i + 1 < n && t[i + 1] == '\n') ++i;
+            continue;
+        }
         if (c == '\n' || c == '\r') {
+            // A line break of any kind shows as the one line-break mark, which reads back as a
+            // carriage return: a lone line feed comes back as CR by design.
             S.push_back('\xB6');
             if (barPossible) P.push_back('\xB6');
             if (c == '\r' && i + 1 < n && t[i + 1] == '\n') ++i;
@@ -191,7 +201,7 @@ std::string showWordText(const std::string& t) {
                 needsEscape = true;
             }
             S.push_back('"');
-        } else if (std::strchr("*+-/()<>=;", c) && n > 1 && !afterLeadingQuote) {
+        } else if (c != 0 && std::strchr("*+-/()<>=;", c) && n > 1 && !afterLeadingQuote) {
             S.push_back('\\');
             S.push_back(static_cast<char>(c));
             needsEscape = true;

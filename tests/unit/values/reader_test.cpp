@@ -83,6 +83,48 @@ TEST_F(ReaderTest, ShowFormReadsBackAsTheSameWord) {
     }
 }
 
+// What a word reads back as from its show form: every line break (CR LF, a lone CR or LF)
+// shows as the one line-break mark and comes back as a carriage return.
+std::string withLineBreakMark(const std::string& w) {
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == '\n' || w[i] == '\r') {
+            out.push_back('\r');
+            if (w[i] == '\r' && i + 1 < w.size() && w[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(w[i]);
+        }
+    }
+    return out;
+}
+
+// Every word's show form reads back as one word equal to it: random bytes, with the ones
+// that need care (zero, line breaks, blanks, delimiters, bars, quotes) made common.
+TEST_F(ReaderTest, ShowFormRoundTripOfAnyWord) {
+    const std::string fixed[] = {std::string("a\0b", 3), std::string("\0", 1), std::string("\0\0x", 3),
+                                 "\rab", "\nab", "\r\nab", "\r", "a\nb", "a\r\nb\n"};
+    const char special[] = {0, '\r', '\n', ' ', '|', '"', '\\', '[', ']', '(', ')', ';', '+', '-', '~', '\t',
+                            '\xb6', '1', '.', 'e', ':', '\x1a', '\x7f', 'a'};
+    std::vector<std::string> words(std::begin(fixed), std::end(fixed));
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
+    for (int k = 0; k < 20000; ++k) {
+        std::string w;
+        const uint32_t len = next() % 9;
+        for (uint32_t i = 0; i < len; ++i)
+            w.push_back(next() % 2 ? special[next() % sizeof special] : static_cast<char>(next() % 256));
+        words.push_back(w);
+    }
+    for (const std::string& w : words) {
+        Ref<tLogoString> word = makeRawWord(w);
+        const std::string shown = word->ShowText(true);
+        Ref<tLogoList> back = parse(shown);
+        ASSERT_FALSE(back->IsEmpty()) << "shown: " << shown;
+        ASSERT_EQ(back->rest, nullptr) << "shown as several items: " << shown;
+        ASSERT_EQ(back->element->GetText(), withLineBreakMark(w)) << "shown: " << shown;
+    }
+}
+
 TEST_F(ReaderTest, ShowFormExamples) {
     const TokenCase cases[] = {
         {"a b", "|a b|"},

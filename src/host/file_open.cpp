@@ -1,0 +1,229 @@
+// Opening files by name in the engine's decision order, and the media cache.
+#include "file_open.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "dictionary.h"
+#include "language.h"
+#include "logo_error.h"
+#include "paths.h"
+
+namespace qm {
+
+RunMode& runMode() {
+    static RunMode m;
+    return m;
+}
+
+const ExeDirectory& loadDirectoryOnce(const std::string& hostPath) {
+    RunMode& m = runMode();
+    if (!m.directoryLoaded) {
+        m.hostPath = hostPath;
+        m.directory = loadExeDirectory(hostPath);
+        m.directoryLoaded = true;
+    }
+    return m.directory;
+}
+
+StartCheck checkStartFile(bool standalone, const std::string& path) {
+    RunMode& m = runMode();
+    StartCheck r;
+    auto corrupt = [&](const ExeDirectory& d) {
+        r.ok = false;
+        r.caption = "Quelmar";
+        // A file that cannot be read says so; one without a usable directory is corrupt
+        // (a directory whose numbers do not fit the file counts as none).
+        if (d.problem.rfind("cannot", 0) == 0) r.message = "FATAL: Cannot access files (" + d.problem + ")";
+        else r.message = "FATAL: The file is corrupt ";
+        return r;
+    };
+    m.standalone = standalone;
+    if (!standalone) {
+        switch (checkPackageFile(path)) {
+        case PackageHeader::NewerVersion:
+            r.ok = false;
+            r.caption = "Plugin error";
+            r.message = "The file seems to need a newer version of Quelmar Logo Plugin than you already have";
+            return r;
+        case PackageHeader::Package: m.package = true; break;
+        case PackageHeader::NotPackage: {
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(path, ec);
+            m.commandLineProject = logoPathOf(ec ? path : full.lexically_normal().string());
+            return r;
+        }
+        }
+    }
+    const ExeDirectory& d = loadDirectoryOnce(path);
+    if (d.status != ExeTail::Ok) return corrupt(d);
+    return r;
+}
+
+std::vector<std::uint8_t>& projectClipboard() {
+    static std::vector<std::uint8_t> data;
+    return data;
+}
+
+bool& projectClipboardFilled() {
+    static bool filled = false;
+    return filled;
+}
+
+namespace {
+
+bool readWholeFile(const std::string& hostPath, std::vector<std::uint8_t>& out) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(hostPath, ec)) return false;
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::string inStartFolder(const std::string& filePart) { return hostPathOf(startFolderPath() + filePart); }
+
+[[noreturn]] void notFound(const std::string& filePart) {
+    throw eLogoException(runMode().standalone ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin, filePart, true);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> openForReading(const std::string& name) {
+    const std::string file = filePartOf(name);
+    std::vector<std::uint8_t> out;
+    try {
+        if (!file.empty() && file[0] == '*') {
+            std::string resource = file.substr(1), type = "IMP";
+            if (upperCp1250(file) != "*PROJECT.IMP") {
+                const size_t dot = resource.find('.');
+                if (dot != std::string::npos) {
+                    type = upperCp1250(resource.substr(dot + 1));
+                    resource.erase(dot);
+                }
+            } else {
+                resource = "project";
+            }
+            std::string text;
+            if (!builtinResource(type, resource, text)) throw eLogoException(erFileName, file.substr(1), true);
+            return {text.begin(), text.end()};
+        }
+        if (isClipboardName(name)) {
+            if (!projectClipboardFilled()) throw eLogoException(erClipboard);
+            return projectClipboard();
+        }
+        const RunMode& m = runMode();
+        if (!m.commandLineProject.empty() && name == m.commandLineProject) {
+            if (readWholeFile(hostPathOf(name), out)) return out;
+            throw eLogoException(erFileProblem, name, true);
+        }
+        if (m.standalone || m.package || m.directoryLoaded) {
+            if (const tExeFilerec* e = m.directory.find(file)) {
+                auto bytes = readExeEntry(m.hostPath, *e);
+                if (!bytes) throw eLogoException(erFileProblem, name, true);
+                return std::move(*bytes);
+            }
+            if (readWholeFile(inStartFolder(file), out)) return out;
+            notFound(file);
+        }
+        if (readWholeFile(inStartFolder(file), out)) return out;
+        throw eLogoException(erNoEmbeddedFilePlugin, file, true);
+    } catch (eLogoException&) {
+        throw;
+    } catch (std::exception&) {
+        throw eLogoException(erFileProblem, name, true);
+    }
+}
+
+// ---- the media cache ----
+
+namespace {
+
+struct CacheElement {
+    std::string name;
+    std::string path;
+};
+
+std::mutex g_cacheLock;
+std::vector<CacheElement> g_cache;
+bool g_cleanupInstalled = false;
+
+void removeCachedFiles() {
+    // Called from a signal handler too: only remove(), no allocation.
+    for (const CacheElement& c : g_cache) std::remove(c.path.c_str());
+}
+
+extern "C" void onTerminatingSignal(int sig) {
+    removeCachedFiles();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void installCleanup() {
+    if (g_cleanupInstalled) return;
+    g_cleanupInstalled = true;
+    std::atexit(clearMediaCache);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, onTerminatingSignal);
+}
+
+} // namespace
+
+std::string copyToTemporaryFile(const std::string& name, bool raise) {
+    const std::string file = filePartOf(name);
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    for (const CacheElement& c : g_cache)
+        if (upperCp1250(c.name) == upperCp1250(file)) return c.path;
+    const RunMode& m = runMode();
+    if (const tExeFilerec* e = m.directory.find(file)) {
+        auto bytes = readExeEntry(m.hostPath, *e);
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+        const size_t dot = file.rfind('.');
+        const std::string ext = dot == std::string::npos ? std::string() : cp1250ToUtf8(file.substr(dot));
+        std::string path;
+        if (bytes && !ec) {
+            unsigned number = static_cast<unsigned>(std::rand());
+            for (int attempt = 0; attempt < 1001 && path.empty(); ++attempt) {
+                number += 1 + static_cast<unsigned>(randomBelow(10));
+                const std::string candidate = (folder / ("Imm" + std::to_string(number) + ext)).string();
+                // "x": created only when no file of that name exists.
+                if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+                    const bool ok = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+                    if (std::fclose(f) == 0 && ok) path = candidate;
+                    else std::remove(candidate.c_str());
+                    break;
+                }
+            }
+        }
+        if (path.empty()) {
+            if (raise) throw eLogoException(erTempDirPlugin, file, true);
+            return {};
+        }
+        installCleanup();
+        g_cache.push_back({file, path});
+        return path;
+    }
+    const std::string real = inStartFolder(file);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(real, ec)) return real;
+    if (raise) notFound(file);
+    return {};
+}
+
+void clearMediaCache() {
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    removeCachedFiles();
+    g_cache.clear();
+}
+
+std::size_t mediaCacheSize() {
+    std::lock_guard<std::mutex> g(g_cacheLock);
+    return g_cache.size();
+}
+
+} // namespace qm

@@ -1,0 +1,61 @@
+// The one file-opening operation of the engine and the state it decides by: how the engine was
+// started (standalone, package, exe stream directory), the command-line project path, the
+// in-process clipboard, and the media cache of temporary copies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exe_stream.h"
+
+namespace qm {
+
+struct RunMode {
+    bool standalone = false;
+    bool package = false;
+    bool directoryLoaded = false;
+    std::string hostPath;              // the file the directory was read from (this system's path)
+    std::string commandLineProject;    // Logo form; empty when standalone or a package
+    ExeDirectory directory;
+};
+RunMode& runMode();
+
+// Reads the exe stream directory of `hostPath` once (later calls change nothing); the result
+// says why it is empty when it is.
+const ExeDirectory& loadDirectoryOnce(const std::string& hostPath);
+
+// How the engine's start goes with the file it was given, before any window exists. Standalone,
+// `path` is the engine itself and must carry an exe stream; otherwise a file that begins with
+// a package header must be of version "01" and carry one. Sets the run mode on success.
+struct StartCheck {
+    bool ok = true;
+    std::string caption;  // of the message box that says why the engine stops
+    std::string message;
+};
+StartCheck checkStartFile(bool standalone, const std::string& path);
+
+// The project data the clipboard holds (in-process until the real clipboard exists).
+std::vector<std::uint8_t>& projectClipboard();
+bool& projectClipboardFilled();
+
+// Opens a resolved name for reading and gives all its bytes:
+// 1. a file part beginning with "*": a built-in resource (error 58 when missing);
+// 2. the clipboard word: the clipboard's project data (error 59 when none);
+// 3. the command-line project path: that file;
+// 4. standalone, package or a directory read: the exe stream entry named by the file part,
+//    else that file in the start folder; error 186 (standalone) or 187 when neither is there;
+// 5. otherwise the file named by the file part in the start folder; error 187 when missing.
+// Folders in names are ignored in 4 and 5: a project's files lie flat beside it. Any other
+// failure is error 42 naming the whole name.
+std::vector<std::uint8_t> openForReading(const std::string& name);
+
+// A real file holding the bytes of the exe stream entry `name` (for players that need one):
+// one temporary copy per name, reused; without such an entry the file in the start folder.
+// Empty when there is none (with `raise`, errors 186/187/188 instead).
+std::string copyToTemporaryFile(const std::string& name, bool raise);
+// Removes every temporary copy (at exit; also installed for SIGINT, SIGTERM and SIGHUP).
+void clearMediaCache();
+std::size_t mediaCacheSize();
+
+} // namespace qm

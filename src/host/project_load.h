@@ -1,0 +1,44 @@
+// Loading and saving projects from Logo: the loadproject flow, load, .load, save to the
+// clipboard and to memory, and the main object's primitives of files, paths and projects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "object_text.h"
+#include "project_file.h"
+
+namespace qm {
+
+class tMainLogoObject;
+
+// Loads a project as the engine's own start does: the path as the command line gives it,
+// resolved as a project; the default load options (start-up procedure, clean engine).
+void loadProject(ProcessContext& cx, const std::string& path);
+
+enum LoadKind { lkPlain, lkStartup, lkErased };
+
+// Runs a project text against the main object (see project_load.cpp for the order of work).
+// `fileName` is the resolved name in Logo form; with recordFolder its folder becomes the
+// project folder.
+void readProject(ProcessContext& cx, const ProjectContents& project, const NamedValues& pairs,
+                 const std::string& fileName, bool recordFolder, LoadKind kind);
+
+// The project text of everything (or of what `what` names) with save ids, and the images it
+// refers to, numbered from 1. `target` is written into the header line.
+struct WrittenProject {
+    std::string text;
+    std::vector<std::uint8_t> container;
+};
+WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogoobject* what);
+
+// The command line that starts the engine again in another language: the engine, the window,
+// the project exactly as loadproject received it, then the switches, one argument each.
+std::vector<std::string> restartArguments(const std::string& engine, const std::string& windowId,
+                                          const std::string& project, bool startup);
+
+void registerProjectPrimitives(tMainLogoObject& main);
+
+} // namespace qm

@@ -1,0 +1,317 @@
+// Packing, describing and unpacking projects for the front end.
+#include "project_tool.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <iterator>
+
+#include "engine.h"
+#include "exe_stream.h"
+#include "name_codes.h"
+#include "object_text.h"
+#include "platform/thread.h"
+#include "procedures.h"
+#include "reader.h"
+#include "graphics/image/png.h"
+#include "language.h"
+#include "project_file.h"
+
+namespace qm {
+
+namespace {
+
+bool readAll(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string lowerExt(const std::string& path) {
+    std::string e = std::filesystem::path(path).extension().string();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+// The project text of a folder: its one .lgo (or .txt, .imt) file.
+bool sourceTextPath(const std::string& source, std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(source, ec)) {
+        path = source;
+        return true;
+    }
+    for (const char* ext : {".lgo", ".imt", ".txt"})
+        for (const auto& e : std::filesystem::directory_iterator(source, ec))
+            if (e.is_regular_file() && lowerExt(e.path().string()) == ext) {
+                path = e.path().string();
+                return true;
+            }
+    error = source + " holds no project text (.lgo, .imt or .txt)";
+    return false;
+}
+
+// The names the project calls that neither this engine nor the project defines: the words of
+// each instruction and procedure line outside lists that are not quoted, variables or numbers
+// (what lists hold may be data, so it is not judged).
+std::vector<std::string> namesThisEngineLacks(const ProjectContents& c) {
+    std::vector<std::string> out;
+    platform::runOnLargeStack([&] {
+        Engine engine;
+        std::string error;
+        if (!engine.start(c.language.empty() ? "english" : c.language, error) && !engine.start("english", error)) return;
+        std::set<std::string> defined, lacking;
+        std::vector<std::string> lines;
+        try {
+            for (const LoadedInstruction& in : splitLoadedText(c.text)) {
+                if (!in.definition) {
+                    lines.push_back(in.text);
+                    continue;
+                }
+                std::string body = in.text;
+                for (char& ch : body)
+                    if (static_cast<unsigned char>(ch) == 0xB6) ch = '\n';
+                size_t nl = body.find('\n');
+                // "to NAME :inputs": the name is the project's.
+                const std::string head = trimmed(body.substr(0, nl));
+                defined.insert(foldName(firstWordOf(trimmed(head.substr(firstWordOf(head).size())))));
+                while (nl != std::string::npos) {
+                    const size_t next = body.find('\n', nl + 1);
+                    lines.push_back(body.substr(nl + 1, next == std::string::npos ? std::string::npos : next - nl - 1));
+                    nl = next;
+                }
+            }
+        } catch (eLogoException&) {
+        }
+        for (const std::string& line : lines) {
+            if (trimmed(line).empty() || trimmed(line)[0] == ';' || isEndWord(trimmed(line))) continue;
+            Ref<tLogoList> words;
+            try {
+                words = parse(line);
+            } catch (eLogoException&) {
+                continue;
+            }
+            for (tLogoList* cell = words.get(); cell && !cell->IsEmpty(); cell = cell->rest) {
+                tlogoobject* w = cell->element;
+                if (!w->IsWord() || w->IsNumber()) continue;
+                std::string t = w->GetText();
+                if (t.empty() || t[0] == '"' || t[0] == ':' || t[0] == '#' || std::string("()+-*/=<>").find(t[0]) != std::string::npos)
+                    continue;
+                const size_t q = t.rfind('\'');
+                if (q != std::string::npos) t.erase(0, q + 1);
+                if (t.empty() || defined.count(foldName(t))) continue;
+                const int32_t code = nameCodes().codeOf(t);
+                if (code && code < dictionaryCodeLimit()) continue;
+                lacking.insert(t);
+            }
+        }
+        for (const std::string& t : lacking)
+            if (!defined.count(foldName(t))) out.push_back(cp1250ToUtf8(t));
+    });
+    return out;
+}
+
+} // namespace
+
+bool packProject(const PackRequest& r, std::string& error) {
+    std::string textPath;
+    if (!sourceTextPath(r.source, textPath, error)) return false;
+    std::vector<std::uint8_t> raw;
+    if (!readAll(textPath, raw)) {
+        error = "cannot read " + textPath;
+        return false;
+    }
+    const std::string utf8(raw.begin(), raw.end());
+    // Stored as code page 1250: a character that has no place there is refused, not guessed.
+    std::string text;
+    size_t lineStart = 0;
+    int lineNo = 1;
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+        if (i < utf8.size() && utf8[i] != '\n') continue;
+        const std::string line = utf8.substr(lineStart, i - lineStart);
+        const std::string coded = utf8ToCp1250(line);
+        if (cp1250ToUtf8(coded) != line) {
+            error = textPath + ":" + std::to_string(lineNo) + ": a character outside code page 1250";
+            return false;
+        }
+        text += coded;
+        if (i < utf8.size()) {
+            if (text.empty() || text.back() != '\r') text += '\r';
+            text += '\n';
+        }
+        lineStart = i + 1;
+        ++lineNo;
+    }
+    const std::vector<std::uint8_t> project = writeProjectBytes(r.language, text, {});
+    const std::string ext = lowerExt(r.output);
+    if (!r.standalone && ext == ".imp") return writeAll(r.output, project, error);
+    if (!r.standalone && ext != ".iip") {
+        error = "the output's extension picks the shape: .imp or .iip (or give --standalone)";
+        return false;
+    }
+    std::vector<ExeEntryData> entries = {{"?project.imp", project}};
+    for (const std::string& f : r.files) {
+        ExeEntryData e;
+        e.name = utf8ToCp1250(std::filesystem::path(f).filename().string());
+        if (!readAll(f, e.data)) {
+            error = "cannot read " + f;
+            return false;
+        }
+        entries.push_back(std::move(e));
+    }
+    std::vector<std::uint8_t> host;
+    if (r.standalone) {
+        if (!readAll(r.engineBinary, host)) {
+            error = "cannot read the engine " + r.engineBinary;
+            return false;
+        }
+        // An engine that carries a project already is packed without it.
+        ExeDirectory old = parseExeDirectory(host, host.size());
+        if (old.status == ExeTail::Ok) {
+            std::int64_t start = static_cast<std::int64_t>(host.size());
+            for (const tExeFilerec& e : old.entries) start = std::min(start, e.offset);
+            if (old.entries.empty()) start -= 12;
+            host.resize(static_cast<size_t>(start));
+        }
+    } else {
+        host.assign(kPackageMagic.begin(), kPackageMagic.end());
+    }
+    if (!appendExeStream(host, entries)) {
+        error = "an entry is too large for the stream";
+        return false;
+    }
+    if (!writeAll(r.output, host, error)) return false;
+    if (r.standalone) {
+        std::error_code ec;
+        std::filesystem::permissions(r.output, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    return true;
+}
+
+bool projectBytesOf(const std::string& path, std::vector<std::uint8_t>& out, std::string& kind, std::string& error) {
+    std::vector<std::uint8_t> head;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + path;
+            return false;
+        }
+        head.resize(5);
+        in.read(reinterpret_cast<char*>(head.data()), 5);
+        head.resize(static_cast<size_t>(in.gcount()));
+    }
+    const PackageHeader ph = checkPackageHeader(head);
+    if (ph == PackageHeader::NewerVersion) {
+        error = "Plugin error: The file seems to need a newer version of Quelmar Logo Plugin than you already have";
+        return false;
+    }
+    ExeDirectory dir = loadExeDirectory(path);
+    if (ph == PackageHeader::Package || dir.status == ExeTail::Ok) {
+        kind = ph == PackageHeader::Package ? "package" : "standalone engine";
+        if (dir.status != ExeTail::Ok) {
+            error = path + ": " + (dir.problem.empty() ? "no directory" : dir.problem);
+            return false;
+        }
+        const tExeFilerec* e = dir.find("?project.imp");
+        auto bytes = e ? readExeEntry(path, *e) : std::nullopt;
+        if (!bytes) {
+            error = path + " holds no project";
+            return false;
+        }
+        out = std::move(*bytes);
+        return true;
+    }
+    kind = "project";
+    if (!readAll(path, out)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool projectInfo(const std::string& path, std::string& report, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    std::string kind;
+    if (!projectBytesOf(path, bytes, kind, error)) return false;
+    report = "file: " + path + "\nshape: " + kind + "\n";
+    if (kind != "project") {
+        ExeDirectory dir = loadExeDirectory(path);
+        report += "entries: " + std::to_string(dir.entries.size()) + "\n";
+        for (const tExeFilerec& e : dir.entries)
+            report += "  " + cp1250ToUtf8(e.name) + " (" + std::to_string(e.size) + " bytes)\n";
+    }
+    ProjectContents c;
+    ProjectFailure f;
+    if (!readProjectBytes(bytes, c, f)) {
+        error = path + ": " + (f.message.empty() ? "not a project" : f.message);
+        return false;
+    }
+    if (!c.container) {
+        report += "container: none (plain text)\n";
+    } else {
+        report += "version: 0" + std::to_string(c.version) + "\n";
+        report += "language: " + (c.language.empty() ? std::string("english") : cp1250ToUtf8(c.language)) + "\n";
+        report += "chunks: " + std::to_string(c.chunkTags.size());
+        for (const std::string& t : c.chunkTags) report += " [" + t + "]";
+        report += "\n";
+    }
+    report += "text: " + std::to_string(c.text.size()) + " bytes\n";
+    const std::vector<std::string> lacking = namesThisEngineLacks(c);
+    report += "names this engine lacks: " + std::to_string(lacking.size());
+    for (const std::string& n : lacking) report += " " + n;
+    report += "\n";
+    report += "images: " + std::to_string(c.images.size()) + "\n";
+    for (size_t i = 0; i < c.images.size(); ++i) {
+        const ImageData& im = c.images[c.images.size() - 1 - i];  // the last chunk is image 1
+        const tLogoPicture* p = im.firstPicture();
+        report += "  image " + std::to_string(i + 1) + ": " + std::to_string(im.count()) + " frames";
+        if (p) report += ", " + std::to_string(p->width()) + "x" + std::to_string(p->height());
+        report += "\n";
+    }
+    return true;
+}
+
+bool unpackProject(const std::string& path, const std::string& folder, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    std::string kind;
+    if (!projectBytesOf(path, bytes, kind, error)) return false;
+    ProjectContents c;
+    ProjectFailure f;
+    if (!readProjectBytes(bytes, c, f)) {
+        error = path + ": " + (f.message.empty() ? "not a project" : f.message);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string text;
+    for (size_t i = 0; i < c.text.size(); ++i)
+        if (!(c.text[i] == '\r' && i + 1 < c.text.size() && c.text[i + 1] == '\n')) text.push_back(c.text[i]);
+    const std::string utf8 = cp1250ToUtf8(text);
+    if (!writeAll(folder + "/project.lgo", {utf8.begin(), utf8.end()}, error)) return false;
+    for (size_t i = 0; i < c.images.size(); ++i) {
+        const ImageData& im = c.images[c.images.size() - 1 - i];
+        for (size_t k = 0; k < im.count(); ++k) {
+            const tLogoFrame* fr = im.frame(k);
+            if (!fr || fr->steps.empty() || !fr->steps[0].colour) continue;
+            const std::string name = folder + "/image" + std::to_string(i + 1) + "-" + std::to_string(k + 1) + ".png";
+            if (!writePng(*fr->steps[0].colour, name, error)) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace qm

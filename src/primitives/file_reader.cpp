@@ -1,0 +1,22 @@
+// The file reader installed by the host.
+#include "file_reader.h"
+
+#include "logo_error.h"
+
+namespace qm {
+
+namespace {
+FileReader& installed() {
+    static FileReader reader;
+    return reader;
+}
+} // namespace
+
+void setFileReader(FileReader reader) { installed() = std::move(reader); }
+
+std::vector<std::uint8_t> readFileByName(int kind, const std::string& name) {
+    if (!installed()) throw eLogoException(erFileProblem, name, true);
+    return installed()(kind, name);
+}
+
+} // namespace qm

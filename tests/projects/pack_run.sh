@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# quelmar pack, info, unpack and run end to end: a project text packed as a project, a package
+# and a standalone engine runs the same in each shape (output and snapshot); a Czech project
+# runs in Czech in an engine started without a language; hostile files end with clear errors.
+#   pack_run.sh QUELMAR SOURCE-FOLDER
+set -u
+quelmar="$1"
+src="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cd "$work"
+"$quelmar" pack -o demo.imp "$src/demo/demo.lgo" || fail "pack .imp"
+# Options may come before the command as well as after it.
+"$quelmar" --file "$src/demo/demo.lgo" pack -o demo.iip "$src/demo" || fail "pack .iip"
+"$quelmar" pack --standalone -o demo.run "$src/demo/demo.lgo" || fail "pack --standalone"
+[ "$(head -c 5 demo.iip)" = "IIP01" ] || fail "package header"
+
+"$quelmar" run demo.imp --snapshot imp.png >imp.out 2>&1 || fail "run .imp: $(cat imp.out)"
+"$quelmar" --snapshot iip.png run demo.iip >iip.out 2>&1 || fail "run .iip: $(cat iip.out)"
+./demo.run --snapshot run.png >run.out 2>&1 || fail "run standalone: $(cat run.out)"
+grep -qx ready imp.out || fail "the startup procedure did not run: $(cat imp.out)"
+cmp -s imp.out iip.out && cmp -s imp.out run.out || fail "outputs differ"
+cmp -s imp.png iip.png && cmp -s imp.png run.png || fail "snapshots differ"
+
+"$quelmar" info demo.iip >info.out || fail "info"
+grep -q '^shape: package' info.out && grep -q '?project.imp' info.out && grep -q 'chunks: 1 \[TX 1\]' info.out ||
+  fail "info says: $(cat info.out)"
+grep -q '^names this engine lacks: 0$' info.out || fail "demo uses names this engine lacks: $(cat info.out)"
+printf 'to hop\nfd 10 wiggle\nend\n\nfrobnicate 3\n' >odd.lgo
+"$quelmar" pack -o odd.imp odd.lgo || fail "pack odd"
+grep -q '^names this engine lacks: 2 frobnicate wiggle$' <("$quelmar" info odd.imp) || fail "lacking names: $("$quelmar" info odd.imp)"
+"$quelmar" unpack demo.imp out || fail "unpack"
+cmp -s out/project.lgo "$src/demo/demo.lgo" || fail "unpacked text differs"
+
+# A Czech project runs in Czech, whatever the engine would start in.
+"$quelmar" pack --language czech -o cz.imp "$src/czech/pozdrav.lgo" || fail "pack czech"
+grep -q '^language: czech' <("$quelmar" info cz.imp) || fail "no language chunk"
+out="$("$quelmar" run cz.imp 2>&1)" || fail "run czech: $out"
+[ "$out" = "ahoj" ] || fail "czech output: $out"
+
+# A character outside code page 1250 is refused when packing.
+printf 'print "\xe2\x82\xac\xe2\x98\x83\n' >snow.lgo
+if "$quelmar" pack -o snow.imp snow.lgo 2>err.out; then fail "packed a character outside code page 1250"; fi
+grep -q 'snow.lgo:1: a character outside code page 1250' err.out || fail "message: $(cat err.out)"
+
+# A package of a newer version stops with the plug-in's message; a damaged directory is refused.
+printf 'IIP02rest' >new.iip
+if "$quelmar" run new.iip 2>err.out; then fail "ran a newer package"; fi
+grep -q 'Plugin error: The file seems to need a newer version of Quelmar Logo Plugin' err.out || fail "$(cat err.out)"
+printf 'IIP01\xff\xff\xff\x7f\x00\x00\x00\x00PIMA' >bad.iip
+if timeout 10 "$quelmar" run bad.iip 2>err.out; then fail "ran a damaged package"; fi
+grep -q 'number of entries' err.out || fail "damaged package: $(cat err.out)"
+# A plain text stops at the first error that nothing catches; a caught one lets it go on.
+printf 'print 1\nfrobnicate\nprint 2\n' >stops.lgo
+out="$("$quelmar" run stops.lgo 2>/dev/null)" && fail "an error was not reported"
+[ "$out" = "1" ] || fail "the text went on after its error: $out"
+printf 'print 1\ncatch "error [frobnicate]\nprint 2\n' >caught.lgo
+out="$("$quelmar" run caught.lgo)" || fail "a caught error was reported"
+[ "$out" = "$(printf '1\n2')" ] || fail "caught: $out"
+echo ok
