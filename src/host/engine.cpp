@@ -76,6 +76,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     {
         LockedScope locked;
         createMainWindow(*m_cx, windowParent, windowCaption);
+        beginProjectObjects();
     }
     m_started = true;
     return true;

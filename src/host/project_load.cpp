@@ -520,8 +520,8 @@ const PrimitiveRow kProjectPrimitives[] = {
 void registerProjectPrimitives(tMainLogoObject& main) {
     addPrimitives(main.procedures, kProjectPrimitives);
     setFileReader([](int kind, const std::string& name) { return openForReading(resolvePath(kind, name, false)); });
-    // Registered after the classes of turtles, pages and panes: what comes from now on is the project's.
-    g_firstProjectSerial = nextObjectSerial();
 }
+
+void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }
 
 } // namespace qm

@@ -40,5 +40,8 @@ std::vector<std::string> restartArguments(const std::string& engine, const std::
                                           const std::string& project, bool startup);
 
 void registerProjectPrimitives(tMainLogoObject& main);
+// Called once the engine's own objects (its classes and the main window) are made: every object
+// made from now on is the project's, erased with it and written when it is saved.
+void beginProjectObjects();
 
 } // namespace qm

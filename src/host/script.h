@@ -22,7 +22,7 @@ int runScript(Engine& engine, const std::string& cp1250Text);
 // stopAtFirstError the text ends at the first error that nothing caught.
 void startScript(Engine& engine, const std::string& cp1250Text, bool stopAtFirstError = false);
 // Runs every unit on the calling process (which holds the global lock), each error reported.
-void runUnits(Engine& engine, ProcessContext& cx, const std::string& cp1250Text);
+void runUnits(Engine& engine, ProcessContext& cx, const std::string& cp1250Text, bool stopAtError = false);
 
 // Text output to a terminal: code page 1250 into UTF-8, CR LF into LF.
 class TerminalOutput : public TextOutput {
