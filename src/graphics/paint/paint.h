@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -98,7 +99,19 @@ void scatterOnDisc(Point c, std::int64_t r, std::int64_t count, const Rect& area
     }
     const long double p = std::min(1.0L, static_cast<long double>(inside) / total);
     std::int64_t k = count;
-    if (p < 1) k = std::binomial_distribution<std::int64_t>(count, static_cast<double>(p))(rng);
+    if (p < 1) {
+        // How many of the points land where they can show. The library's binomial draw overflows for
+        // counts near the 64-bit limit; past 2^40 points the normal law it tends to is as good.
+        constexpr std::int64_t kExactDraws = std::int64_t{1} << 40;
+        if (count <= kExactDraws) {
+            k = std::binomial_distribution<std::int64_t>(count, static_cast<double>(p))(rng);
+        } else {
+            const long double mean = static_cast<long double>(count) * p;
+            const long double spread = std::sqrt(mean * (1 - p));
+            const long double drawn = std::normal_distribution<double>(0.0, 1.0)(rng) * spread + mean;
+            k = static_cast<std::int64_t>(std::clamp<long double>(std::round(drawn), 0, static_cast<long double>(count)));
+        }
+    }
     if (static_cast<std::uint64_t>(k) / 4 >= inside) {
         for (const Row& row : rows) span(row.y, row.x0, row.x1);
         return;

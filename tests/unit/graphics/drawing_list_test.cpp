@@ -86,7 +86,7 @@ TEST_F(DrawingListTest, FullEllipsesStayEllipsesUnlessTurnedOffTheAxes) {
     e.layout(50, 50, 1, 1, 45);
     EXPECT_EQ(e.deviceItems().back().kind, DrawItemKind::Polyline);
     e.layout(50, 50, 1, 1, 90);
-    const DeviceItem& swapped = e.deviceItems().back();
+    const DeviceItem swapped = e.deviceItems().back();
     EXPECT_EQ(swapped.kind, DrawItemKind::Ellipse);
     EXPECT_EQ(swapped.halfW, 5);
     EXPECT_EQ(swapped.halfH, 10);
