@@ -14,6 +14,7 @@
 #include "dictionary.h"
 #include "engine.h"
 #include "error_text.h"
+#include "exe_stream.h"
 #include "global_lock.h"
 #include "language.h"
 #include "main_window.h"
@@ -58,16 +59,13 @@ std::optional<bool> voiceControlOf(const std::string& exe) {
 
 // A standalone engine without its stream ends before any window: there is nothing to run.
 bool checkOwnStream(const std::string& exe) {
-    std::ifstream in(exe, std::ios::binary);
-    if (!in) {
+    if (!std::ifstream(exe, std::ios::binary)) {
         std::fprintf(stderr, "FATAL: Cannot access files (%s)\n", exe.c_str());
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (!qm::exeStreamEntry({data, bytes.size()}, "?project.imp", error) && error.rfind("FATAL", 0) == 0) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    // The directory is read from the end of the engine, which is never read whole.
+    if (qm::loadExeDirectory(exe).status != qm::ExeTail::Ok) {
+        std::fprintf(stderr, "FATAL: The file is corrupt \n");
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 // Plain Logo texts as exeQuelmar's projects: from a file, or from the engine's own exe stream.
 #include "plain_project.h"
 
+#include "exe_stream.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -100,12 +102,10 @@ Engine::ProjectLoader plainProjectLoader(Engine& engine, std::string selfPath) {
     return [&engine, selfPath](ProcessContext& cx, const std::string& path) {
         std::optional<std::string> text;
         if (path == "?project.imp") {
-            std::optional<std::string> self = readWhole(selfPath);
-            std::string error;
-            if (self) {
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(self->data());
-                text = exeStreamEntry({bytes, self->size()}, "?project.imp", error);
-            }
+            // Found from the end of the engine, which is never read whole.
+            const ExeDirectory dir = loadExeDirectory(selfPath);
+            if (const tExeFilerec* entry = dir.find("?project.imp"))
+                if (auto bytes = readExeEntry(selfPath, *entry)) text = std::string(bytes->begin(), bytes->end());
             if (!text) throw eLogoException(erNoEmbeddedFileEXE, makeRawWord("project.imp"));
         } else {
             text = readWhole(path);
