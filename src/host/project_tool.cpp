@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "dictionary.h"
 #include "engine.h"
 #include "exe_stream.h"
 #include "name_codes.h"
@@ -14,6 +15,7 @@
 #include "platform/thread.h"
 #include "procedures.h"
 #include "reader.h"
+#include "graphics/image/picture_files.h"
 #include "graphics/image/png.h"
 #include "language.h"
 #include "project_file.h"
@@ -123,7 +125,78 @@ std::vector<std::string> namesThisEngineLacks(const ProjectContents& c) {
     return out;
 }
 
+// The spellings of `.loadimage` in a language, folded for comparison.
+std::vector<std::string> loadimageSpellings(const std::string& language) {
+    std::vector<std::string> out;
+    platform::runOnLargeStack([&] {
+        Engine engine;
+        std::string error;
+        if (!engine.start(language.empty() ? "english" : language, error) && !engine.start("english", error)) return;
+        for (const std::string& w : synonyms("dict", ".loadimage")) out.push_back(foldName(w));
+    });
+    if (out.empty()) out.push_back(".loadimage");
+    return out;
+}
+
+bool isWordEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')' || c == '[' || c == ']';
+}
+
 } // namespace
+
+bool packPictureReferences(std::string& text, const std::string& folder, const std::string& language,
+                           std::vector<ImageData>& images, std::string& error) {
+    const std::vector<std::string> spellings = loadimageSpellings(language);
+    std::vector<std::string> packedPaths;  // images[i] came from packedPaths[i]
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (isWordEnd(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && !isWordEnd(text[end])) ++end;
+        std::string word = text.substr(i, end - i);
+        out += word;
+        i = end;
+        const size_t q = word.rfind('\'');
+        const std::string bare = q == std::string::npos ? word : word.substr(q + 1);
+        if (std::find(spellings.begin(), spellings.end(), foldName(bare)) == spellings.end()) continue;
+        // The input: blanks, then a quoted word naming a picture file.
+        size_t j = i;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+        if (j >= text.size() || text[j] != '"') continue;
+        size_t k = j + 1;
+        while (k < text.size() && !isWordEnd(text[k])) ++k;
+        const std::string name = text.substr(j + 1, k - j - 1);
+        if (name.empty()) continue;
+        const std::string utf8Name = cp1250ToUtf8(name);
+        const std::string path = (std::filesystem::path(folder) / utf8Name).lexically_normal().string();
+        size_t number = 0;
+        for (size_t n = 0; n < packedPaths.size(); ++n)
+            if (packedPaths[n] == path) number = n + 1;
+        if (number == 0) {
+            std::vector<std::uint8_t> bytes;
+            if (!readAll(path, bytes)) {
+                error = "cannot read the picture " + path;
+                return false;
+            }
+            ImageResult<ImageData> image = loadImage(bytes, lowerExt(path));
+            if (!image) {
+                error = "the picture " + path + " cannot be read: " + image.failure().message;
+                return false;
+            }
+            images.push_back(std::move(*image));
+            packedPaths.push_back(path);
+            number = images.size();
+        }
+        out += text.substr(i, j - i) + std::to_string(number);
+        i = k;
+    }
+    text = std::move(out);
+    return true;
+}
 
 bool packProject(const PackRequest& r, std::string& error) {
     std::string textPath;
@@ -154,7 +227,11 @@ bool packProject(const PackRequest& r, std::string& error) {
         lineStart = i + 1;
         ++lineNo;
     }
-    const std::vector<std::uint8_t> project = writeProjectBytes(r.language, text, {});
+    // Pictures the text names with `.loadimage "FILE` (beside the text) are packed as images.
+    std::vector<ImageData> images;
+    if (!packPictureReferences(text, std::filesystem::path(textPath).parent_path().string(), r.language, images, error))
+        return false;
+    const std::vector<std::uint8_t> project = writeProjectBytes(r.language, text, images);
     const std::string ext = lowerExt(r.output);
     if (!r.standalone && ext == ".imp") return writeAll(r.output, project, error);
     if (!r.standalone && ext != ".iip") {

@@ -34,6 +34,21 @@ grep -q '^names this engine lacks: 2 frobnicate wiggle$' <("$quelmar" info odd.i
 "$quelmar" unpack demo.imp out || fail "unpack"
 cmp -s out/project.lgo "$src/demo/demo.lgo" || fail "unpacked text differs"
 
+# Pictures the text names with `.loadimage "FILE` are packed as images, each once, and the text
+# refers to them by number; a picture that cannot be read stops the packing with its name.
+mkdir pics
+"$quelmar" --snapshot pics/red.png eval "setpc 4 fd 50" || fail "a picture to pack"
+printf 'make "pic (main'"'"'.loadimage "red.png)\nmake "same (main'"'"'.loadimage "red.png)\n' >pics/pics.lgo
+"$quelmar" pack -o pics.imp pics || fail "pack with a picture"
+"$quelmar" info pics.imp >info.out || fail "info of pictures"
+grep -q 'chunks: 2 \[TX 1\] \[IM 1\]' info.out && grep -q 'image 1: 1 frames, 796x499' info.out ||
+  fail "packed pictures: $(cat info.out)"
+"$quelmar" unpack pics.imp pout || fail "unpack pictures"
+[ "$(grep -c "loadimage 1)" pout/project.lgo)" = 2 ] && [ -s pout/image1-1.png ] || fail "unpacked: $(cat pout/project.lgo)"
+mkdir nopic && printf 'make "pic .loadimage "blue.png\n' >nopic/p.lgo
+if "$quelmar" pack -o nopic.imp nopic 2>err.out; then fail "packed a missing picture"; fi
+grep -q 'cannot read the picture nopic/blue.png' err.out || fail "missing picture: $(cat err.out)"
+
 # A Czech project runs in Czech, whatever the engine would start in.
 "$quelmar" pack --language czech -o cz.imp "$src/czech/pozdrav.lgo" || fail "pack czech"
 grep -q '^language: czech' <("$quelmar" info cz.imp) || fail "no language chunk"
