@@ -1,27 +1,24 @@
-// exeQuelmar's window. Embedded in a window this test makes, as the plug-in embeds it: the engine's
-// window is the parent's only child, fits itself and the parent to the pages, follows the parent's
-// size, shows the project's page,
-// switches pages from an event handler without waiting on itself, and ends when the parent goes
-// away. Standalone: a top-level window titled after the program.
-// Usage: exequelmar_window_test EXEQUELMAR [gtest flags].
+// exeQuelmar's window, running projects packed by quelmar. Embedded in a window this test makes, as
+// the plug-in embeds it: the engine's window is the parent's only child, fits itself and the parent
+// to the pages, follows the parent's size, shows the project's page (of a project file or a
+// package), switches pages from an event handler without waiting on itself, hands a project of
+// another language to a fresh engine in the same window, and ends when the parent goes away.
+// Standalone: a top-level window titled after the program.
+// Usage: exequelmar_window_test EXEQUELMAR QUELMAR [gtest flags].
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "read_back.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -29,40 +26,24 @@
 #include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string g_engine;  // the program under test, from the command line
+using qm::test::eventually;
+using qm::test::readFile;
 
-constexpr auto kPatience = 15s;  // every wait is bounded: a lost event fails the test, never hangs it
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool eventually(const std::function<bool()>& done) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
-
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+std::string g_engine;   // the program under test, from the command line
+std::string g_quelmar;  // packs the projects it runs
 
 class EngineWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        XSetErrorHandler(ignoreXError);
+        XSetErrorHandler(qm::test::ignoreXError);
         m_display = XOpenDisplay(nullptr);
         ASSERT_NE(m_display, nullptr) << "no X display";
-        m_folder = fs::temp_directory_path() / ("exequelmar_window_" + std::to_string(getpid()));
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = fs::temp_directory_path() / ("exequelmar_window_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         // The plug-in's helper window: a plain top-level window of the browser's choosing.
         m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 600, 400, 0, 0, 0);
@@ -70,44 +51,26 @@ protected:
         XSync(m_display, False);
     }
     void TearDown() override {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_run.reset();  // killed when it is still running
         if (m_display) XCloseDisplay(m_display);
         if (!HasFailure()) fs::remove_all(m_folder);
     }
 
+    // The project text (UTF-8) packed by quelmar as `out` (.imp or .iip) in the test's folder.
+    fs::path pack(const std::string& text, const std::string& out, const std::string& language = "english") {
+        const fs::path source = m_folder / (out + ".lgo");
+        std::ofstream(source, std::ios::binary) << text;
+        qm::test::ProgramRun packer(g_quelmar, m_folder,
+                                    {"pack", "--language", language, "-o", (m_folder / out).string(), source.string()});
+        EXPECT_EQ(packer.exitStatus(), 0) << packer.err();
+        return m_folder / out;
+    }
     void start(const std::vector<std::string>& args, const std::string& program = g_engine) {
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int out = open((m_folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open((m_folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<std::string> copy = args;
-            std::string name = program;
-            std::vector<char*> argv{name.data()};
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
+        m_run = std::make_unique<qm::test::ProgramRun>(program, m_folder, args);
     }
-    std::optional<int> exitStatus() {
-        const auto end = Clock::now() + kPatience;
-        while (Clock::now() < end) {
-            int st = 0;
-            if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-    std::string out() const { return readFile(m_folder / "out.txt"); }
-    std::string err() const { return readFile(m_folder / "err.txt"); }
+    std::optional<int> exitStatus() { return m_run->exitStatus(); }
+    std::string out() const { return m_run->out(); }
+    std::string err() const { return m_run->err(); }
 
     std::vector<::Window> children() {
         ::Window root, up, *kids = nullptr;
@@ -131,17 +94,23 @@ protected:
     Display* m_display = nullptr;
     ::Window m_parent = 0;
     fs::path m_folder;
-    pid_t m_pid = -1;
+    std::unique_ptr<qm::test::ProgramRun> m_run;
 };
 
+// Three pages of three colours, the first shown; "ready" once the project has started.
+const char* const kPages = "new \"page [name page1]\n"
+                           "ask \"page1 [setbgcolour [255 0 0]]\n"
+                           "newpage \"second\n"
+                           "ask \"second [setbgcolour [0 0 255]]\n"
+                           "newpage \"third\n"
+                           "ask \"third [setbgcolour [0 255 0]]\n"
+                           "\n"
+                           "to startup\n"
+                           "print \"ready\n"
+                           "end\n";
+
 TEST_F(EngineWindow, LivesInTheGivenWindowAndFollowsIt) {
-    const fs::path project = m_folder / "my project.logo";  // a space: the path arrives whole
-    std::ofstream(project) << "setbgcolour [255 0 0]\n"
-                              "newpage \"second\n"
-                              "ask \"second [setbgcolour [0 0 255]]\n"
-                              "newpage \"third\n"
-                              "ask \"third [setbgcolour [0 255 0]]\n"
-                              "print \"ready\n";
+    const fs::path project = pack(kPages, "my project.imp");  // a space: the path arrives whole
     start({std::to_string(m_parent), project.string()});
 
     ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
@@ -168,18 +137,25 @@ TEST_F(EngineWindow, LivesInTheGivenWindowAndFollowsIt) {
     EXPECT_EQ(*status, 0) << err();
 }
 
+// A package holds its project in its stream: the same pages show.
+TEST_F(EngineWindow, APackageShowsItsProject) {
+    start({std::to_string(m_parent), pack(kPages, "game.iip").string()});
+    ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << out() << err();
+    ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return pixel(children().front(), 20, 20) == qm::rgb(255, 0, 0); }))
+        << std::hex << pixel(children().front(), 20, 20);
+}
+
 TEST_F(EngineWindow, PageSwitchFromAHandlerWhileTheWindowIsUp) {
-    const fs::path project = m_folder / "switch.logo";
-    std::ofstream(project) << "setbgcolour [255 0 0]\n"
-                              "newpage \"second\n"
-                              "ask \"second [setbgcolour [0 0 255]]\n"
-                              "newpage \"third\n"
-                              "ask \"third [setbgcolour [0 255 0]]\n"
-                              "ask \"second [setevent \"onShowPage [showpage \"third print \"handled]]\n"
-                              "ask \"page1 [setevent \"onHidePage [print \"hidden]]\n"
-                              "wait 300\n"
-                              "showpage \"second\n"
-                              "print \"switched\n";
+    const fs::path project = pack(std::string(kPages, std::string(kPages).find("to startup")) +
+                                      "to startup\n"
+                                      "ask \"second [setevent \"onShowPage [showpage \"third print \"handled]]\n"
+                                      "ask \"page1 [setevent \"onHidePage [print \"hidden]]\n"
+                                      "wait 300\n"
+                                      "showpage \"second\n"
+                                      "print \"switched\n"
+                                      "end\n",
+                                  "switch.imp");
     start({std::to_string(m_parent), project.string()});
     ASSERT_TRUE(eventually([&] { return out().find("switched") != std::string::npos; })) << out() << err();
     EXPECT_EQ(out(), "hidden\nhandled\nswitched\n");
@@ -190,9 +166,7 @@ TEST_F(EngineWindow, PageSwitchFromAHandlerWhileTheWindowIsUp) {
 }
 
 TEST_F(EngineWindow, AWindowIdThatIsNoWindowEndsTheEngine) {
-    const fs::path project = m_folder / "p.logo";
-    std::ofstream(project) << "print 1\n";
-    start({"4000000000", project.string()});
+    start({"4000000000", pack(kPages, "p.imp").string()});
     const std::optional<int> status = exitStatus();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
@@ -200,57 +174,68 @@ TEST_F(EngineWindow, AWindowIdThatIsNoWindowEndsTheEngine) {
     EXPECT_EQ(out(), "");
 }
 
-void put32(std::string& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-std::string titleOf(Display* d, ::Window w) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return title;
+// An English engine loads a Czech project: it closes, and a fresh engine started in Czech takes its
+// place in the same window and runs the project (its Czech words, its page).
+TEST_F(EngineWindow, AProjectInAnotherLanguageRunsInAFreshEngine) {
+    pack("nový \"stránka [jméno strana1]\n"
+         "strana1'změňbarvupozadí [0 128 0]\n"
+         "\n"
+         "nauč start\n"
+         "piš \"ahoj\n"
+         "konec\n",
+         "pozdrav.imp", "czech");
+    const fs::path english = pack("new \"page [name page1]\n"
+                                  "\n"
+                                  "to startup\n"
+                                  "print \"english\n"
+                                  "loadproject \"pozdrav\n"
+                                  "print \"not\n"
+                                  "end\n",
+                                  "start.imp");
+    start({std::to_string(m_parent), english.string()});
+    // The first engine ends by itself once the fresh one is on its way; both print to the same output.
+    const std::optional<int> status = exitStatus();
+    ASSERT_TRUE(status) << "the English engine did not close";
+    EXPECT_EQ(*status, 0) << err();
+    ASSERT_TRUE(eventually([&] { return out() == "english\nahoj\n"; })) << out() << err();
+    ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return pixel(children().front(), 20, 20) == qm::rgb(0, 128, 0); }))
+        << std::hex << pixel(children().front(), 20, 20);
+    // The fresh engine ends with its window, as the first one would have.
+    XDestroyWindow(m_display, m_parent);
+    XSync(m_display, False);
+    m_parent = 0;
 }
 
 // Standalone: a top-level window of its own, titled after the executable (until the project sets a
 // caption), showing the project.
 TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
+    const std::string package =
+        readFile(pack("new \"page [name page1]\n"
+                      "ask \"page1 [setbgcolour [0 0 255]]\n"
+                      "\n"
+                      "to startup\n"
+                      "print \"ready\n"
+                      "wait 300\n"
+                      "ask \"mainwindow [setcaption [Level 2]]\n"
+                      "end\n",
+                      "space.iip"));
+    // A package's stream after the engine makes a standalone engine.
     const fs::path engine = m_folder / "Space Game.bin";
     fs::copy_file(g_engine, engine);
-    const std::string project =
-        "setbgcolour [0 0 255]\nprint \"ready\nwait 300\nask \"mainwindow [setcaption [Level 2]]\n";
-    std::string tail = project;
-    std::string dir = "?project.imp";
-    dir.push_back('\0');
-    put32(dir, static_cast<std::uint32_t>(project.size()));
-    put32(tail, 1);
-    tail += dir;
-    put32(tail, static_cast<std::uint32_t>(dir.size()));
-    tail += "PIMA";
-    std::ofstream(engine, std::ios::binary | std::ios::app) << tail;
+    std::ofstream(engine, std::ios::binary | std::ios::app) << package.substr(5);
     fs::permissions(engine, fs::perms::owner_all);
     start({}, engine.string());
     ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
     std::optional<::Window> found;
     ASSERT_TRUE(eventually([&] {
-        ::Window root, up, *kids = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &up, &kids, &n))
-            for (unsigned int i = 0; i < n; ++i)
-                if (titleOf(m_display, kids[i]) == "Space Game") found = kids[i];
-        if (kids) XFree(kids);
+        found = qm::test::findWindowTitled(m_display, DefaultRootWindow(m_display), "Space Game");
         return found.has_value();
     })) << "no top-level window titled after the program";
     EXPECT_TRUE(eventually([&] { return pixel(*found, 20, 20) == qm::rgb(0, 0, 255); }));
     // The main window's caption is the window's title.
-    EXPECT_TRUE(eventually([&] { return titleOf(m_display, *found) == "Level 2"; })) << titleOf(m_display, *found);
+    EXPECT_TRUE(eventually([&] { return qm::test::windowTitle(m_display, *found) == "Level 2"; }))
+        << qm::test::windowTitle(m_display, *found);
     XDestroyWindow(m_display, *found);
     XSync(m_display, False);
     const std::optional<int> status = exitStatus();
@@ -261,10 +246,11 @@ TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: exequelmar_window_test EXEQUELMAR [gtest flags]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: exequelmar_window_test EXEQUELMAR QUELMAR [gtest flags]\n");
         return 2;
     }
-    g_engine = argv[1];
+    g_engine = fs::absolute(argv[1]).string();
+    g_quelmar = fs::absolute(argv[2]).string();
     return RUN_ALL_TESTS();
 }
