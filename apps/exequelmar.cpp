@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
         }
         std::string why;
         const bool shown = qm::runInPageWindow(
-            engine, {.title = title, .parent = engine.windowParent, .start = [&] { engine.startProject(path); }}, why);
+            engine,
+            {.title = title, .parent = engine.windowParent, .maximised = standalone, .start = [&] { engine.startProject(path); }},
+            why);
         if (!shown) {
             if (!standalone) {
                 // Embedded, the window is all there is: without it the engine has nothing to do.

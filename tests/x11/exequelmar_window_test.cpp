@@ -3,7 +3,8 @@
 // to the pages, follows the parent's size, shows the project's page (of a project file or a
 // package), switches pages from an event handler without waiting on itself, hands a project of
 // another language to a fresh engine in the same window, and ends when the parent goes away.
-// Standalone: a top-level window titled after the program.
+// Standalone: a top-level window titled after the program, maximised, and at the size of its pages
+// when first restored.
 // Usage: exequelmar_window_test EXEQUELMAR QUELMAR [gtest flags].
 #include <gtest/gtest.h>
 
@@ -16,12 +17,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_run.h"
 #include "read_back.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -207,24 +210,27 @@ TEST_F(EngineWindow, AProjectInAnotherLanguageRunsInAFreshEngine) {
     m_parent = 0;
 }
 
+// A standalone engine: the engine with a package's stream after it, named `name`.
+fs::path standaloneEngine(const fs::path& package, const fs::path& name) {
+    fs::copy_file(g_engine, name);
+    std::ofstream(name, std::ios::binary | std::ios::app) << readFile(package).substr(5);
+    fs::permissions(name, fs::perms::owner_all);
+    return name;
+}
+
 // Standalone: a top-level window of its own, titled after the executable (until the project sets a
-// caption), showing the project.
+// caption), maximised, showing the project.
 TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
-    const std::string package =
-        readFile(pack("new \"page [name page1]\n"
-                      "ask \"page1 [setbgcolour [0 0 255]]\n"
-                      "\n"
-                      "to startup\n"
-                      "print \"ready\n"
-                      "wait 300\n"
-                      "ask \"mainwindow [setcaption [Level 2]]\n"
-                      "end\n",
-                      "space.iip"));
-    // A package's stream after the engine makes a standalone engine.
-    const fs::path engine = m_folder / "Space Game.bin";
-    fs::copy_file(g_engine, engine);
-    std::ofstream(engine, std::ios::binary | std::ios::app) << package.substr(5);
-    fs::permissions(engine, fs::perms::owner_all);
+    const fs::path engine = standaloneEngine(pack("new \"page [name page1]\n"
+                                                  "ask \"page1 [setbgcolour [0 0 255]]\n"
+                                                  "\n"
+                                                  "to startup\n"
+                                                  "print \"ready\n"
+                                                  "wait 300\n"
+                                                  "ask \"mainwindow [setcaption [Level 2]]\n"
+                                                  "end\n",
+                                                  "space.iip"),
+                                             m_folder / "Space Game.bin");
     start({}, engine.string());
     ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
     std::optional<::Window> found;
@@ -232,7 +238,12 @@ TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
         found = qm::test::findWindowTitled(m_display, DefaultRootWindow(m_display), "Space Game");
         return found.has_value();
     })) << "no top-level window titled after the program";
-    EXPECT_TRUE(eventually([&] { return pixel(*found, 20, 20) == qm::rgb(0, 0, 255); }));
+    // Maximised: the whole screen (there is no window manager to take a part of it), the page in
+    // the middle.
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    EXPECT_EQ(sizeOf(*found), std::make_pair(screenWidth, screenHeight));
+    EXPECT_TRUE(eventually([&] { return pixel(*found, screenWidth / 2, screenHeight / 2) == qm::rgb(0, 0, 255); }));
     // The main window's caption is the window's title.
     EXPECT_TRUE(eventually([&] { return qm::test::windowTitle(m_display, *found) == "Level 2"; }))
         << qm::test::windowTitle(m_display, *found);
@@ -240,6 +251,89 @@ TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
     XSync(m_display, False);
     const std::optional<int> status = exitStatus();
     ASSERT_TRUE(status) << "the engine did not end with its window";
+}
+
+// What a window manager does when the user restores a maximised window: the maximised states leave
+// the window's _NET_WM_STATE. Maximising puts them back.
+void setMaximised(Display* d, ::Window w, bool maximised) {
+    const Atom state[2] = {XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                           XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), maximised ? 2 : 0);
+    XSync(d, False);
+}
+
+bool isMaximised(Display* d, ::Window w) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM, &type, &format, &count,
+                       &after, &data);
+    if (data) XFree(data);
+    return count == 2;
+}
+
+// The first restoring of the maximised window gives it the size of the project's pages and a margin
+// of 2 pixels all round, limited to the screen, moved left and up until it is wholly on the screen.
+// Later restorings leave the size to the user.
+TEST_F(EngineWindow, StandaloneTakesThePagesSizeWhenFirstRestored) {
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    struct Case {
+        const char* name;
+        const char* pageSize;
+        std::pair<int, int> movedTo;  // by the user, before restoring
+        std::pair<int, int> size, at;
+    };
+    const Case cases[] = {
+        {"Default Page", "796 499", {600, 400}, {800, 503}, {screenWidth - 800, screenHeight - 503}},
+        {"Small Page", "300 200", {10, 20}, {304, 204}, {10, 20}},
+        {"Huge Page", "3000 2000", {50, 50}, {screenWidth, screenHeight}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path engine = standaloneEngine(pack(std::string("new \"page [name page1 size [") + c.pageSize +
+                                                          "]]\nask \"page1 [setbgcolour [0 0 255]]\n\n"
+                                                          "to startup\nprint \"ready\nend\n",
+                                                      std::string(c.name) + ".iip"),
+                                                 m_folder / c.name);
+        start({}, engine.string());
+        ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << err();
+        std::optional<::Window> window;
+        ASSERT_TRUE(eventually([&] {
+            window = qm::test::findWindowTitled(m_display, DefaultRootWindow(m_display), c.name);
+            return window.has_value();
+        }));
+        EXPECT_TRUE(isMaximised(m_display, *window));
+        // Loaded and shown: the loading panel has gone from the middle of the screen.
+        EXPECT_TRUE(eventually([&] { return pixel(*window, screenWidth / 2, screenHeight / 2) == qm::rgb(0, 0, 255); }));
+        XMoveWindow(m_display, *window, c.movedTo.first, c.movedTo.second);
+        setMaximised(m_display, *window, false);
+        const auto placed = [&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(m_display, *window, &a);
+            return std::make_pair(std::make_pair(a.width, a.height), std::make_pair(a.x, a.y));
+        };
+        EXPECT_TRUE(eventually([&] { return placed() == std::make_pair(c.size, c.at); }))
+            << placed().first.first << " x " << placed().first.second << " at " << placed().second.first << ", "
+            << placed().second.second;
+        // The page is in the window's top-left corner but for the margin.
+        EXPECT_TRUE(eventually([&] { return pixel(*window, 2, 2) == qm::rgb(0, 0, 255); }))
+            << std::hex << pixel(*window, 2, 2);
+
+        // The user gives it another size and maximises and restores it again: it is left alone.
+        XResizeWindow(m_display, *window, 250, 150);
+        XSync(m_display, False);
+        setMaximised(m_display, *window, true);
+        setMaximised(m_display, *window, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(sizeOf(*window), std::make_pair(250, 150));
+
+        XDestroyWindow(m_display, *window);
+        XSync(m_display, False);
+        ASSERT_TRUE(exitStatus()) << "the engine did not end with its window";
+    }
 }
 
 } // namespace
