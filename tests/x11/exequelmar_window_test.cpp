@@ -178,8 +178,17 @@ TEST_F(EngineWindow, AWindowIdThatIsNoWindowEndsTheEngine) {
 }
 
 // An English engine loads a Czech project: it closes, and a fresh engine started in Czech takes its
-// place in the same window and runs the project (its Czech words, its page).
+// place in the same window and runs the project (its Czech words, its page); its startup procedure
+// only when loadproject asked for one.
 TEST_F(EngineWindow, AProjectInAnotherLanguageRunsInAFreshEngine) {
+    struct Case {
+        const char* loadproject;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"loadproject \"pozdrav", "english\nahoj\n"},
+        {"loadproject [pozdrav [erased]]", "english\n"},
+    };
     pack("nový \"stránka [jméno strana1]\n"
          "strana1'změňbarvupozadí [0 128 0]\n"
          "\n"
@@ -187,27 +196,35 @@ TEST_F(EngineWindow, AProjectInAnotherLanguageRunsInAFreshEngine) {
          "piš \"ahoj\n"
          "konec\n",
          "pozdrav.imp", "czech");
-    const fs::path english = pack("new \"page [name page1]\n"
-                                  "\n"
-                                  "to startup\n"
-                                  "print \"english\n"
-                                  "loadproject \"pozdrav\n"
-                                  "print \"not\n"
-                                  "end\n",
-                                  "start.imp");
-    start({std::to_string(m_parent), english.string()});
-    // The first engine ends by itself once the fresh one is on its way; both print to the same output.
-    const std::optional<int> status = exitStatus();
-    ASSERT_TRUE(status) << "the English engine did not close";
-    EXPECT_EQ(*status, 0) << err();
-    ASSERT_TRUE(eventually([&] { return out() == "english\nahoj\n"; })) << out() << err();
-    ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
-    EXPECT_TRUE(eventually([&] { return pixel(children().front(), 20, 20) == qm::rgb(0, 128, 0); }))
-        << std::hex << pixel(children().front(), 20, 20);
-    // The fresh engine ends with its window, as the first one would have.
-    XDestroyWindow(m_display, m_parent);
-    XSync(m_display, False);
-    m_parent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadproject);
+        if (!m_parent) {
+            m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 600, 400, 0, 0, 0);
+            XMapWindow(m_display, m_parent);
+            XSync(m_display, False);
+        }
+        const fs::path english = pack(std::string("new \"page [name page1]\n"
+                                                  "\n"
+                                                  "to startup\n"
+                                                  "print \"english\n") +
+                                          c.loadproject + "\nprint \"not\nend\n",
+                                      "start.imp");
+        start({std::to_string(m_parent), english.string()});
+        // The first engine ends by itself once the fresh one is on its way; both print to the same output.
+        const std::optional<int> status = exitStatus();
+        ASSERT_TRUE(status) << "the English engine did not close";
+        EXPECT_EQ(*status, 0) << err();
+        ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
+        EXPECT_TRUE(eventually([&] { return pixel(children().front(), 20, 20) == qm::rgb(0, 128, 0); }))
+            << std::hex << pixel(children().front(), 20, 20);
+        EXPECT_TRUE(eventually([&] { return out() == c.printed; })) << out() << err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // and nothing after it
+        EXPECT_EQ(out(), c.printed);
+        // The fresh engine ends with its window, as the first one would have.
+        XDestroyWindow(m_display, m_parent);
+        XSync(m_display, False);
+        m_parent = 0;
+    }
 }
 
 // A standalone engine: the engine with a package's stream after it, named `name`.

@@ -179,6 +179,19 @@ TEST_F(ExeQuelmar, StandaloneStartsInItsProjectsLanguage) {
     EXPECT_EQ(r.out, "");
 }
 
+// A fresh engine in another language takes the window of the one it replaces: a standalone engine
+// has none to give, so loading a project of another language is an error there, not a loop of
+// restarts or a project read in the wrong words.
+TEST_F(ExeQuelmar, StandaloneCannotSwitchToAnotherLanguage) {
+    pack("nauč start\npiš \"ahoj\nkonec\n", "pozdrav.imp", "czech");  // beside the engine
+    const fs::path engine = standalone(
+        "switcher", pack("to startup\nprint \"english\nloadproject \"pozdrav\nprint \"not\nend\n", "start.imp"));
+    const Outcome r = run(engine, {}, m_folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "english\n");
+    EXPECT_NE(r.err.find("Could not switch to the language czech"), std::string::npos) << r.err;
+}
+
 TEST_F(ExeQuelmar, StandaloneWithoutItsStreamStopsBeforeAnyWindow) {
     const Outcome r = run(copyOfEngine("bare", ""), {}, m_folder);
     EXPECT_EQ(r.status, 1);
