@@ -5,21 +5,22 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dictionary.h"
 #include "engine.h"
-#include "error_text.h"
 #include "exe_stream.h"
+#include "file_open.h"
 #include "global_lock.h"
 #include "language.h"
 #include "main_window.h"
-#include "plain_project.h"
 #include "platform/program_start.h"
+#include "project_file.h"
+#include "project_load.h"
+#include "project_tool.h"
 #include "platform/thread.h"
 #include "script.h"
 #include "startup.h"
@@ -45,30 +46,24 @@ std::string titleOf(const std::string& exe) {
     return name;
 }
 
-// The voice-control byte of the parameters record "*params.txt" (offset 13) of a standalone engine's
-// stream; none when there is no record that long.
-std::optional<bool> voiceControlOf(const std::string& exe) {
-    std::ifstream in(exe, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::optional<std::string> record = qm::exeStreamEntry({data, bytes.size()}, "*params.txt", error);
+// The voice-control byte of the parameters record "*params.txt" (offset 13) in the exe stream the
+// engine started with; none when there is no record that long.
+std::optional<bool> voiceControlOf(const qm::RunMode& mode) {
+    const qm::tExeFilerec* entry = mode.directory.find("*params.txt");
+    const auto record = entry ? qm::readExeEntry(mode.hostPath, *entry) : std::nullopt;
     if (!record || record->size() < 14) return std::nullopt;
     return (*record)[13] != 0;
 }
 
-// A standalone engine without its stream ends before any window: there is nothing to run.
-bool checkOwnStream(const std::string& exe) {
-    if (!std::ifstream(exe, std::ios::binary)) {
-        std::fprintf(stderr, "FATAL: Cannot access files (%s)\n", exe.c_str());
-        return false;
-    }
-    // The directory is read from the end of the engine, which is never read whole.
-    if (qm::loadExeDirectory(exe).status != qm::ExeTail::Ok) {
-        std::fprintf(stderr, "FATAL: The file is corrupt \n");
-        return false;
-    }
-    return true;
+// The language of the project the engine starts with, in `file` (a project, a package or the
+// engine itself); English when it names none or cannot be read.
+std::string languageOf(const std::string& file) {
+    std::vector<std::uint8_t> bytes;
+    std::string kind, error;
+    qm::ProjectContents c;
+    qm::ProjectFailure f;
+    if (!qm::projectBytesOf(file, bytes, kind, error) || !qm::readProjectBytes(bytes, c, f, false)) return "english";
+    return c.language.empty() || c.language == "*" ? "english" : c.language;
 }
 
 } // namespace
@@ -85,9 +80,15 @@ int main(int argc, char** argv) {
     }
     const bool standalone = req.mode == qm::StartRequest::Standalone;
     const std::string exe = executablePath();
-    if (standalone && !checkOwnStream(exe)) return 1;
-    const std::string path = standalone ? std::string("?project.imp") : req.projectPath;
-    qm::setStartFolder(standalone ? folderOf(exe) : folderOf(req.projectPath));
+    // Before any window: the engine's own stream (standalone) or the package header and stream.
+    const std::string startFile = standalone ? exe : req.projectPath;
+    if (const qm::StartCheck check = qm::checkStartFile(standalone, startFile); !check.ok) {
+        std::fprintf(stderr, "%s\n", (check.caption == "Quelmar" ? check.message : check.caption + ": " + check.message).c_str());
+        return 1;
+    }
+    const qm::RunMode& mode = qm::runMode();
+    const std::string path = standalone || mode.package ? std::string("?project.imp") : mode.commandLineProject;
+    qm::setStartFolder(folderOf(startFile));
     qm::setMessageReporter([](const std::string& m) {
         std::string t = qm::terminalText(m) + "\n";
         std::fwrite(t.data(), 1, t.size(), stderr);
@@ -102,30 +103,39 @@ int main(int argc, char** argv) {
         engine.windowParent = standalone ? 0 : req.parentWindow;
         if (standalone) engine.windowCaption = qm::utf8ToCp1250(titleOf(exe));
         std::string error;
-        // FIXME: the project's own language is read with the project files; English until then.
-        if (!engine.start("english", error)) {
+        // The project's language is the engine's from the start.
+        if (!engine.start(languageOf(startFile), error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             status = 1;
             return;
         }
         qm::TerminalOutput out(stdout);
         engine.context().output = &out;
-        engine.errorSink = [](const qm::eLogoException& e) {
-            std::fflush(stdout);
-            std::string t = qm::terminalText(qm::errorReport(e)) + "\n";
-            std::fwrite(t.data(), 1, t.size(), stderr);
-        };
-        engine.otherErrorSink = [](const std::string& m) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", m.c_str());
-        };
+        qm::reportErrorsOnStderr(engine);
         // Voice commands are on in a standalone engine unless its parameters record says otherwise.
-        const bool voice = standalone && voiceControlOf(exe).value_or(true);
+        const bool voice = standalone && voiceControlOf(mode).value_or(true);
         {
             qm::LockedScope locked;
             if (qm::tSplitwindow* w = qm::mainWindow()) w->acceptVoiceMenu = voice;
         }
-        engine.projectLoader = qm::plainProjectLoader(engine, exe);
+        engine.projectLoader = [startup = req.params != "/L"](qm::ProcessContext& cx, const std::string& project) {
+            qm::loadProject(cx, project, startup);
+        };
+        // A project of another language: a fresh engine in the same window, once this one has closed.
+        // A standalone engine has no window to give it.
+        if (!standalone)
+            qm::setRestartHandler([&engine, &exe, &req](const std::string& file, bool startup) {
+                std::error_code ec;
+                const std::filesystem::path full = std::filesystem::absolute(file, ec);
+                std::vector<std::string> args = qm::restartArguments(
+                    exe, std::to_string(req.parentWindow), ec ? file : full.string(), startup);
+                args.erase(args.begin());
+                engine.restartWhenClosed(std::move(args));
+                return true;
+            });
+        struct ForgetRestart {
+            ~ForgetRestart() { qm::setRestartHandler(nullptr); }
+        } forgetRestart;  // before the engine goes
         engine.startEmptyProject();
         std::string title;
         {
@@ -134,7 +144,9 @@ int main(int argc, char** argv) {
         }
         std::string why;
         const bool shown = qm::runInPageWindow(
-            engine, {.title = title, .parent = engine.windowParent, .start = [&] { engine.startProject(path); }}, why);
+            engine,
+            {.title = title, .parent = engine.windowParent, .maximised = standalone, .start = [&] { engine.startProject(path); }},
+            why);
         if (!shown) {
             if (!standalone) {
                 // Embedded, the window is all there is: without it the engine has nothing to do.

@@ -20,7 +20,6 @@
 
 #include "dictionary.h"
 #include "engine.h"
-#include "error_text.h"
 #include "language.h"
 #include "platform/thread.h"
 #include "file_open.h"
@@ -297,15 +296,7 @@ int main(int argc, char** argv) {
         }
         qm::TerminalOutput out(stdout);
         engine.context().output = &out;
-        engine.errorSink = [](const qm::eLogoException& e) {
-            std::fflush(stdout);
-            std::string t = qm::terminalText(qm::errorReport(e)) + "\n";
-            std::fwrite(t.data(), 1, t.size(), stderr);
-        };
-        engine.otherErrorSink = [](const std::string& m) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", m.c_str());
-        };
+        qm::reportErrorsOnStderr(engine);
         engine.startEmptyProject();
         const std::string script = qm::utf8ToCp1250(text);
         auto begin = [&] {

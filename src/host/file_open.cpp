@@ -140,6 +140,18 @@ std::vector<std::uint8_t> openForReading(const std::string& name) {
     }
 }
 
+std::string fileOnDisk(const std::string& name) {
+    const std::string file = filePartOf(name);
+    if (file.empty() || file[0] == '*' || isClipboardName(name)) return {};
+    const RunMode& m = runMode();
+    std::string path;
+    if (!m.commandLineProject.empty() && name == m.commandLineProject) path = hostPathOf(name);
+    else if ((m.standalone || m.package || m.directoryLoaded) && m.directory.find(file)) return {};
+    else path = inStartFolder(file);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) ? path : std::string();
+}
+
 // ---- the media cache ----
 
 namespace {

@@ -50,6 +50,10 @@ bool& projectClipboardFilled();
 // failure is error 42 naming the whole name.
 std::vector<std::uint8_t> openForReading(const std::string& name);
 
+// The file of this system whose bytes openForReading gives for `name`, or empty when they come
+// from anywhere else (a built-in resource, the clipboard, an exe stream entry) or there is none.
+std::string fileOnDisk(const std::string& name);
+
 // A real file holding the bytes of the exe stream entry `name` (for players that need one):
 // one temporary copy per name, reused; without such an entry the file in the start folder.
 // Empty when there is none (with `raise`, errors 186/187/188 instead).

@@ -554,6 +554,31 @@ void registerWindowClasses(tMainLogoObject& main) {
     addPrimitives(main.procedures, kPagePrimitives);
 }
 
+namespace {
+
+// Runs what follows as the main object on `cx`, which is the current context meanwhile; both are
+// given back however the scope is left.
+class AsMainObject {
+public:
+    explicit AsMainObject(ProcessContext& cx) : m_cx(cx), m_me(cx.me), m_before(currentContext()) {
+        setCurrentContext(&cx);
+        cx.me = mainObjectRecord();
+    }
+    ~AsMainObject() {
+        m_cx.me = m_me;
+        setCurrentContext(m_before);
+    }
+    AsMainObject(const AsMainObject&) = delete;
+    AsMainObject& operator=(const AsMainObject&) = delete;
+
+private:
+    ProcessContext& m_cx;
+    tlogoobject* m_me;
+    ProcessContext* m_before;
+};
+
+} // namespace
+
 tSplitwindow* createMainWindow(ProcessContext& cx, std::uint64_t parentHandle, const std::string& caption) {
     if (g_mainWindow) return g_mainWindow;  // one per engine
     tmultiobject* cls = findObjectByCode(mainObjectRecord(), nameCodes().intern("pluginwindow"));
@@ -566,19 +591,7 @@ tSplitwindow* createMainWindow(ProcessContext& cx, std::uint64_t parentHandle, c
     b.append(handle.get());
     Ref<tLogoList> init = b.finish();
 
-    ProcessContext* before = currentContext();
-    setCurrentContext(&cx);
-    tlogoobject* savedMe = cx.me;
-    cx.me = mainObjectRecord();
-    struct Restore {
-        ProcessContext& cx;
-        tlogoobject* me;
-        ProcessContext* before;
-        ~Restore() {
-            cx.me = me;
-            setCurrentContext(before);
-        }
-    } restore{cx, savedMe, before};
+    AsMainObject asMain(cx);
 
     auto* w = dynamic_cast<tSplitwindow*>(createObject(cx, cls, init.get(), false));
     if (!w) throw eLogoException(erInitWindow);
@@ -593,19 +606,7 @@ tSplitwindow* createMainWindow(ProcessContext& cx, std::uint64_t parentHandle, c
 
 tlogopage* createFirstPageOfWindow(ProcessContext& cx) {
     tSplitwindow& w = theWindow();
-    ProcessContext* before = currentContext();
-    setCurrentContext(&cx);
-    tlogoobject* savedMe = cx.me;
-    cx.me = mainObjectRecord();
-    struct Restore {
-        ProcessContext& cx;
-        tlogoobject* me;
-        ProcessContext* before;
-        ~Restore() {
-            cx.me = me;
-            setCurrentContext(before);
-        }
-    } restore{cx, savedMe, before};
+    AsMainObject asMain(cx);
 
     ListBuilder b;
     Ref<tlogoobject> sizeWord = makeWord(firstWord("dict", "size")), size = twoNumbers(w.defaultWidth, w.defaultHeight);

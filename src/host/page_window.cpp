@@ -80,6 +80,7 @@ std::unique_ptr<PageWindow> PageWindow::create(platform::Backend& backend, Surfa
     wo.visible = false;  // shown once it holds the page, so nobody sees it empty
     wo.parent = options.parent;
     wo.fillParent = options.parent != 0 && options.fillParent;
+    wo.maximised = options.parent == 0 && options.maximised;
     auto window = backend.createWindow(wo);
     if (!window) {
         error = options.parent ? "cannot make the page window inside window " + std::to_string(options.parent)
@@ -288,6 +289,19 @@ bool PageWindow::handle(const Event& e) {
     case EventType::Resized:
         layout();
         repaintNow();
+        break;
+    case EventType::Restored:
+        // The first restoring of a maximised window gives it the size its pages want (the page
+        // shown with a margin of 2 pixels all round until the project says more); later ones keep
+        // whatever normal size the user gave it since.
+        if (!m_restoredOnce && !m_destroyed) {
+            m_restoredOnce = true;
+            m_window->restoreTo(m_preferred.width > 0
+                                    ? m_preferred
+                                    : platform::Size{std::max(m_pageSize.width, 0) + 4, std::max(m_pageSize.height, 0) + 4});
+            layout();
+            repaintNow();
+        }
         break;
     case EventType::Destroyed:
         m_destroyed = true;

@@ -47,6 +47,9 @@ struct PageWindowOptions {
     bool fillParent = false;
     // The window takes the page's size, and takes it again whenever the page is resized.
     bool followPageSize = true;
+    // A top-level window that starts maximised; the first time the user restores it, it takes the
+    // preferred size (setPreferredSize), moved as far as it must to be on the screen.
+    bool maximised = false;
     // Around the page when the window is larger than it (the page is centred then).
     Rgb borderColour = rgb(240, 240, 240);
     // Repaints come at most this often while a page keeps changing; a change after a quiet spell
@@ -79,6 +82,8 @@ public:
     void setBorderColour(Rgb colour);
     // Gives the window another size (embedded: its parent too) and lays the page out in it again.
     void resizeWindow(platform::Size size);
+    // The client size the window's content wants, taken when a maximised window is first restored.
+    void setPreferredSize(platform::Size size) { m_preferred = size; }
     // The message panel: with a text (code page 1250) it covers the window, the text in its middle,
     // until it is set empty again; the page is shown then as it is by that time.
     void setPanel(const std::string& cp1250);
@@ -135,6 +140,8 @@ private:
     std::uint32_t m_pressedButtons = 0;  // Modifier held bits of presses given to the page
     bool m_closed = false;
     bool m_destroyed = false;
+    platform::Size m_preferred;  // none yet: the page's size and its margin
+    bool m_restoredOnce = false;
 };
 
 // How a page run ended.

@@ -34,6 +34,7 @@ constexpr int kDefaultLoadOptions = kLoadStartup | kLoadErased;
 int g_saveOptions = 0;
 uint64_t g_firstProjectSerial = 0;  // objects made before it are the engine's own classes
 int g_reading = 0;  // nesting of project readings under way
+RestartHandler g_restart;  // set once at start-up, before any process runs
 
 template <size_t N>
 int optionBits(tlogoobject* list, const char* const (&keywords)[N]) {
@@ -257,10 +258,12 @@ std::vector<std::string> restartArguments(const std::string& engine, const std::
     return args;
 }
 
-void loadProject(ProcessContext& cx, const std::string& path) {
+void loadProject(ProcessContext& cx, const std::string& path, bool startup) {
     const std::string resolved = resolvePath(pkProject, path, false);
-    cleanLoad(cx, resolved, (kDefaultLoadOptions & kLoadStartup) != 0);
+    cleanLoad(cx, resolved, startup);
 }
+
+void setRestartHandler(RestartHandler handler) { g_restart = std::move(handler); }
 
 namespace {
 
@@ -322,10 +325,17 @@ void primLoadproject(ProcessContext& cx, int32_t n) {
         ProjectContents c;
         ProjectFailure f;
         if (readProjectBytes(bytes, c, f, false) && c.container) {
-            const std::string lang = c.language.empty() ? "english" : c.language;
+            const std::string lang = c.language.empty() || c.language == "*" ? "english" : c.language;
             if (!setLanguage(lang, true)) throw eLogoException(erUnsupportedLanguage, lang, true);
-            // FIXME: another language restarts the engine (restartArguments) once the main
-            // window can close itself; until then the project is loaded in the current one.
+            // Another language: a fresh engine in that language loads the project once this one
+            // has closed. It is given the project's file, so a project that is no file of its own
+            // (inside a package or a standalone engine) cannot be had in another language.
+            if (!sameName(lang, currentLanguage())) {
+                const std::string file = fileOnDisk(resolved);
+                if (file.empty() || !g_restart || !g_restart(file, startup))
+                    throw eLogoException(erSwitchLanguage, lang, true);
+                throw eSelfTerminate();
+            }
         }
     }
     processes().stopAll(currentProcess(cx), false);

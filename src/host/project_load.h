@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ namespace qm {
 class tMainLogoObject;
 
 // Loads a project as the engine's own start does: the path as the command line gives it,
-// resolved as a project; the default load options (start-up procedure, clean engine).
-void loadProject(ProcessContext& cx, const std::string& path);
+// resolved as a project, into a clean engine; then, with startup, its startup procedure.
+void loadProject(ProcessContext& cx, const std::string& path, bool startup = true);
 
 enum LoadKind { lkPlain, lkStartup, lkErased };
 
@@ -38,6 +39,13 @@ WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogo
 // the project exactly as loadproject received it, then the switches, one argument each.
 std::vector<std::string> restartArguments(const std::string& engine, const std::string& windowId,
                                           const std::string& project, bool startup);
+
+// How loadproject gets a project of another language run: the program starts a fresh copy of
+// the engine in that language, once this one has closed, with `projectFile` (a file of this
+// system) and the startup procedure run or not. False when it cannot: loadproject fails then
+// with error 182. Without a handler (the default) no restart is possible.
+using RestartHandler = std::function<bool(const std::string& projectFile, bool startup)>;
+void setRestartHandler(RestartHandler handler);
 
 void registerProjectPrimitives(tMainLogoObject& main);
 // Called once the engine's own objects (its classes and the main window) are made: every object

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "error_text.h"
 #include "language.h"
 #include "procedures.h"
 #include "reader.h"
@@ -96,6 +97,18 @@ std::string terminalText(const std::string& cp1250) {
 void TerminalOutput::write(const std::string& text) {
     std::string t = terminalText(text);
     std::fwrite(t.data(), 1, t.size(), m_file);
+}
+
+void reportErrorsOnStderr(Engine& engine) {
+    engine.errorSink = [](const eLogoException& e) {
+        std::fflush(stdout);
+        const std::string t = terminalText(errorReport(e)) + "\n";
+        std::fwrite(t.data(), 1, t.size(), stderr);
+    };
+    engine.otherErrorSink = [](const std::string& m) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", m.c_str());
+    };
 }
 
 } // namespace qm

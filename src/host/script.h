@@ -36,4 +36,8 @@ private:
 
 std::string terminalText(const std::string& cp1250);
 
+// The programs' way of telling errors: each on standard error as one report in UTF-8, after what
+// the project printed before it.
+void reportErrorsOnStderr(Engine& engine);
+
 } // namespace qm

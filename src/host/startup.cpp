@@ -27,6 +27,7 @@ StartRequest parseEngineCommandLine(int argc, char** argv) {
     r.mode = StartRequest::Embedded;
     r.parentWindow = static_cast<unsigned long>(v);
     r.projectPath = argv[2];
+    if (argc > 3) r.params = argv[3];
     return r;
 }
 

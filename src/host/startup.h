@@ -10,6 +10,7 @@ struct StartRequest {
     enum Mode { Standalone, Embedded, Exit } mode = Exit;
     unsigned long parentWindow = 0;
     std::string projectPath;
+    std::string params;  // the third argument when there is one ("/L": the project's startup procedure is not run)
     std::string why;  // Exit: what was wrong with the arguments, for the user
 };
 

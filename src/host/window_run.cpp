@@ -112,8 +112,8 @@ private:
 // process changing a setting never waits for it (it holds the global lock meanwhile).
 class WindowView final : public MainWindowView {
 public:
-    WindowView(platform::Backend& backend, PageWindow*& window, Rgb face, bool embedded)
-        : m_backend(backend), m_window(window), m_face(face), m_embedded(embedded) {}
+    WindowView(platform::Backend& backend, PageWindow*& window, Rgb face, bool embedded, bool maximised)
+        : m_backend(backend), m_window(window), m_face(face), m_embedded(embedded), m_maximised(maximised) {}
 
     void captionChanged(const std::string& cp1250) override {
         post([title = cp1250ToUtf8(cp1250)](PageWindow& w) { w.setTitle(title); });
@@ -122,12 +122,12 @@ public:
         post([c = colour.value_or(m_face)](PageWindow& w) { w.setBorderColour(c); });
     }
     // Embedded, the window and its parent take the size of the pages (with a margin of 2 pixels all
-    // round); standalone, the window follows its page's size anyway.
+    // round); standalone, the maximised window takes that size when it is first restored.
     void fitTo(std::int64_t width, std::int64_t height) override {
-        if (!m_embedded) return;
         const platform::Size size{static_cast<std::int32_t>(std::clamp<std::int64_t>(width + 4, 1, 32767)),
                                   static_cast<std::int32_t>(std::clamp<std::int64_t>(height + 4, 1, 32767))};
-        post([size](PageWindow& w) { w.resizeWindow(size); });
+        if (m_embedded) post([size](PageWindow& w) { w.resizeWindow(size); });
+        else if (m_maximised) post([size](PageWindow& w) { w.setPreferredSize(size); });
     }
     void panelChanged(const std::string& cp1250) override {
         post([text = cp1250](PageWindow& w) { w.setPanel(text); });
@@ -147,6 +147,7 @@ private:
     PageWindow*& m_window;
     Rgb m_face;
     bool m_embedded;
+    bool m_maximised;
 };
 
 // What the window shows, and the surfaces of erased pages it may still be using. Everything here
@@ -186,7 +187,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     ShownPages shown;
     Surface* surface = nullptr;
     PageRunOptions run;
-    WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0);
+    WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0, options.maximised);
     {
         LockedScope locked;
         tlogopage* page = currentPage();
@@ -243,7 +244,8 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     run.window.title = options.title;
     run.window.parent = options.parent;
     run.window.fillParent = options.parent != 0;
-    run.window.followPageSize = options.parent == 0;
+    run.window.followPageSize = options.parent == 0 && !options.maximised;
+    run.window.maximised = options.parent == 0 && options.maximised;
     run.onReady = [&](PageWindow& w) {
         pageWindow = &w;
         waiter = std::thread([&] {

@@ -18,6 +18,9 @@ struct WindowRunOptions {
     std::string title = "Quelmar";  // UTF-8
     // Embedded mode: the window is a child of this window, takes its size and follows it.
     std::uint64_t parent = 0;
+    // A standalone engine's top-level window: maximised at first, then, once the user restores it,
+    // as large as the project's pages want (not with a parent).
+    bool maximised = false;
     // When the run ends although the window is still open; none: only closing the window ends it.
     std::optional<std::chrono::steady_clock::time_point> deadline;
     // Starts the processes of the run once the window is up (without the global lock, on a thread

@@ -71,6 +71,7 @@ enum class EventType : std::uint8_t {
     Resized,           // the window system gave the window a new size (size)
     Close,             // the user asked to close the window
     Destroyed,         // the window system destroyed the window (an embedding parent went away)
+    Restored,          // a maximised top-level window was taken back to its normal size by the user
 };
 
 class Window;
@@ -98,6 +99,9 @@ struct WindowOptions {
     // whenever the parent is resized; each change comes as a Resized event. Resizing the window
     // resizes the parent too, so that the two keep one size.
     bool fillParent = false;
+    // A top-level window that starts maximised (a standalone engine's): the window manager is asked
+    // to maximise it, and until one does (or without one) it takes the whole screen.
+    bool maximised = false;
 };
 
 // A window on screen (or in memory). Used on the UI thread only, and destroyed before its backend.
@@ -113,6 +117,10 @@ public:
     // undefined after growing, until the next present.
     virtual void resize(Size size) = 0;
     virtual Size size() const = 0;
+    // The normal size a maximised window is restored to: the client area takes `size`, limited to
+    // the screen (less the window manager's frame), and the window moves left and up as far as it
+    // must to lie wholly on the screen.
+    virtual void restoreTo(Size size) { resize(size); }
     // Windows are made hidden when they must be sized and painted before anyone sees them.
     virtual void setVisible(bool visible) = 0;
     // A top-level window is made an icon, or restored (the main window's `shown` setting); a child

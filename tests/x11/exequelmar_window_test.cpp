@@ -1,68 +1,52 @@
-// exeQuelmar's window. Embedded in a window this test makes, as the plug-in embeds it: the engine's
-// window is the parent's only child, fits itself and the parent to the pages, follows the parent's
-// size, shows the project's page,
-// switches pages from an event handler without waiting on itself, and ends when the parent goes
-// away. Standalone: a top-level window titled after the program.
-// Usage: exequelmar_window_test EXEQUELMAR [gtest flags].
+// exeQuelmar's window, running projects packed by quelmar. Embedded in a window this test makes, as
+// the plug-in embeds it: the engine's window is the parent's only child, fits itself and the parent
+// to the pages, follows the parent's size, shows the project's page (of a project file or a
+// package), switches pages from an event handler without waiting on itself, hands a project of
+// another language to a fresh engine in the same window, and ends when the parent goes away.
+// Standalone: a top-level window titled after the program, maximised, and at the size of its pages
+// when first restored.
+// Usage: exequelmar_window_test EXEQUELMAR QUELMAR [gtest flags].
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "read_back.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string g_engine;  // the program under test, from the command line
+using qm::test::eventually;
+using qm::test::readFile;
 
-constexpr auto kPatience = 15s;  // every wait is bounded: a lost event fails the test, never hangs it
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool eventually(const std::function<bool()>& done) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
-
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+std::string g_engine;   // the program under test, from the command line
+std::string g_quelmar;  // packs the projects it runs
 
 class EngineWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        XSetErrorHandler(ignoreXError);
+        XSetErrorHandler(qm::test::ignoreXError);
         m_display = XOpenDisplay(nullptr);
         ASSERT_NE(m_display, nullptr) << "no X display";
-        m_folder = fs::temp_directory_path() / ("exequelmar_window_" + std::to_string(getpid()));
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = fs::temp_directory_path() / ("exequelmar_window_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         // The plug-in's helper window: a plain top-level window of the browser's choosing.
         m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 600, 400, 0, 0, 0);
@@ -70,44 +54,26 @@ protected:
         XSync(m_display, False);
     }
     void TearDown() override {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_run.reset();  // killed when it is still running
         if (m_display) XCloseDisplay(m_display);
         if (!HasFailure()) fs::remove_all(m_folder);
     }
 
+    // The project text (UTF-8) packed by quelmar as `out` (.imp or .iip) in the test's folder.
+    fs::path pack(const std::string& text, const std::string& out, const std::string& language = "english") {
+        const fs::path source = m_folder / (out + ".lgo");
+        std::ofstream(source, std::ios::binary) << text;
+        qm::test::ProgramRun packer(g_quelmar, m_folder,
+                                    {"pack", "--language", language, "-o", (m_folder / out).string(), source.string()});
+        EXPECT_EQ(packer.exitStatus(), 0) << packer.err();
+        return m_folder / out;
+    }
     void start(const std::vector<std::string>& args, const std::string& program = g_engine) {
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int out = open((m_folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open((m_folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<std::string> copy = args;
-            std::string name = program;
-            std::vector<char*> argv{name.data()};
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
+        m_run = std::make_unique<qm::test::ProgramRun>(program, m_folder, args);
     }
-    std::optional<int> exitStatus() {
-        const auto end = Clock::now() + kPatience;
-        while (Clock::now() < end) {
-            int st = 0;
-            if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-    std::string out() const { return readFile(m_folder / "out.txt"); }
-    std::string err() const { return readFile(m_folder / "err.txt"); }
+    std::optional<int> exitStatus() { return m_run->exitStatus(); }
+    std::string out() const { return m_run->out(); }
+    std::string err() const { return m_run->err(); }
 
     std::vector<::Window> children() {
         ::Window root, up, *kids = nullptr;
@@ -131,17 +97,23 @@ protected:
     Display* m_display = nullptr;
     ::Window m_parent = 0;
     fs::path m_folder;
-    pid_t m_pid = -1;
+    std::unique_ptr<qm::test::ProgramRun> m_run;
 };
 
+// Three pages of three colours, the first shown; "ready" once the project has started.
+const char* const kPages = "new \"page [name page1]\n"
+                           "ask \"page1 [setbgcolour [255 0 0]]\n"
+                           "newpage \"second\n"
+                           "ask \"second [setbgcolour [0 0 255]]\n"
+                           "newpage \"third\n"
+                           "ask \"third [setbgcolour [0 255 0]]\n"
+                           "\n"
+                           "to startup\n"
+                           "print \"ready\n"
+                           "end\n";
+
 TEST_F(EngineWindow, LivesInTheGivenWindowAndFollowsIt) {
-    const fs::path project = m_folder / "my project.logo";  // a space: the path arrives whole
-    std::ofstream(project) << "setbgcolour [255 0 0]\n"
-                              "newpage \"second\n"
-                              "ask \"second [setbgcolour [0 0 255]]\n"
-                              "newpage \"third\n"
-                              "ask \"third [setbgcolour [0 255 0]]\n"
-                              "print \"ready\n";
+    const fs::path project = pack(kPages, "my project.imp");  // a space: the path arrives whole
     start({std::to_string(m_parent), project.string()});
 
     ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
@@ -168,18 +140,25 @@ TEST_F(EngineWindow, LivesInTheGivenWindowAndFollowsIt) {
     EXPECT_EQ(*status, 0) << err();
 }
 
+// A package holds its project in its stream: the same pages show.
+TEST_F(EngineWindow, APackageShowsItsProject) {
+    start({std::to_string(m_parent), pack(kPages, "game.iip").string()});
+    ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << out() << err();
+    ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return pixel(children().front(), 20, 20) == qm::rgb(255, 0, 0); }))
+        << std::hex << pixel(children().front(), 20, 20);
+}
+
 TEST_F(EngineWindow, PageSwitchFromAHandlerWhileTheWindowIsUp) {
-    const fs::path project = m_folder / "switch.logo";
-    std::ofstream(project) << "setbgcolour [255 0 0]\n"
-                              "newpage \"second\n"
-                              "ask \"second [setbgcolour [0 0 255]]\n"
-                              "newpage \"third\n"
-                              "ask \"third [setbgcolour [0 255 0]]\n"
-                              "ask \"second [setevent \"onShowPage [showpage \"third print \"handled]]\n"
-                              "ask \"page1 [setevent \"onHidePage [print \"hidden]]\n"
-                              "wait 300\n"
-                              "showpage \"second\n"
-                              "print \"switched\n";
+    const fs::path project = pack(std::string(kPages, std::string(kPages).find("to startup")) +
+                                      "to startup\n"
+                                      "ask \"second [setevent \"onShowPage [showpage \"third print \"handled]]\n"
+                                      "ask \"page1 [setevent \"onHidePage [print \"hidden]]\n"
+                                      "wait 300\n"
+                                      "showpage \"second\n"
+                                      "print \"switched\n"
+                                      "end\n",
+                                  "switch.imp");
     start({std::to_string(m_parent), project.string()});
     ASSERT_TRUE(eventually([&] { return out().find("switched") != std::string::npos; })) << out() << err();
     EXPECT_EQ(out(), "hidden\nhandled\nswitched\n");
@@ -190,9 +169,7 @@ TEST_F(EngineWindow, PageSwitchFromAHandlerWhileTheWindowIsUp) {
 }
 
 TEST_F(EngineWindow, AWindowIdThatIsNoWindowEndsTheEngine) {
-    const fs::path project = m_folder / "p.logo";
-    std::ofstream(project) << "print 1\n";
-    start({"4000000000", project.string()});
+    start({"4000000000", pack(kPages, "p.imp").string()});
     const std::optional<int> status = exitStatus();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
@@ -200,71 +177,191 @@ TEST_F(EngineWindow, AWindowIdThatIsNoWindowEndsTheEngine) {
     EXPECT_EQ(out(), "");
 }
 
-void put32(std::string& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+// An English engine loads a Czech project: it closes, and a fresh engine started in Czech takes its
+// place in the same window and runs the project (its Czech words, its page); its startup procedure
+// only when loadproject asked for one.
+TEST_F(EngineWindow, AProjectInAnotherLanguageRunsInAFreshEngine) {
+    struct Case {
+        const char* loadproject;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"loadproject \"pozdrav", "english\nahoj\n"},
+        {"loadproject [pozdrav [erased]]", "english\n"},
+    };
+    pack("nový \"stránka [jméno strana1]\n"
+         "strana1'změňbarvupozadí [0 128 0]\n"
+         "\n"
+         "nauč start\n"
+         "piš \"ahoj\n"
+         "konec\n",
+         "pozdrav.imp", "czech");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadproject);
+        if (!m_parent) {
+            m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 600, 400, 0, 0, 0);
+            XMapWindow(m_display, m_parent);
+            XSync(m_display, False);
+        }
+        const fs::path english = pack(std::string("new \"page [name page1]\n"
+                                                  "\n"
+                                                  "to startup\n"
+                                                  "print \"english\n") +
+                                          c.loadproject + "\nprint \"not\nend\n",
+                                      "start.imp");
+        start({std::to_string(m_parent), english.string()});
+        // The first engine ends by itself once the fresh one is on its way; both print to the same output.
+        const std::optional<int> status = exitStatus();
+        ASSERT_TRUE(status) << "the English engine did not close";
+        EXPECT_EQ(*status, 0) << err();
+        ASSERT_TRUE(eventually([&] { return children().size() == 1; }));
+        EXPECT_TRUE(eventually([&] { return pixel(children().front(), 20, 20) == qm::rgb(0, 128, 0); }))
+            << std::hex << pixel(children().front(), 20, 20);
+        EXPECT_TRUE(eventually([&] { return out() == c.printed; })) << out() << err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // and nothing after it
+        EXPECT_EQ(out(), c.printed);
+        // The fresh engine ends with its window, as the first one would have.
+        XDestroyWindow(m_display, m_parent);
+        XSync(m_display, False);
+        m_parent = 0;
+    }
 }
 
-std::string titleOf(Display* d, ::Window w) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return title;
+// A standalone engine: the engine with a package's stream after it, named `name`.
+fs::path standaloneEngine(const fs::path& package, const fs::path& name) {
+    fs::copy_file(g_engine, name);
+    std::ofstream(name, std::ios::binary | std::ios::app) << readFile(package).substr(5);
+    fs::permissions(name, fs::perms::owner_all);
+    return name;
 }
 
 // Standalone: a top-level window of its own, titled after the executable (until the project sets a
-// caption), showing the project.
+// caption), maximised, showing the project.
 TEST_F(EngineWindow, StandaloneIsATopLevelWindowNamedAfterTheProgram) {
-    const fs::path engine = m_folder / "Space Game.bin";
-    fs::copy_file(g_engine, engine);
-    const std::string project =
-        "setbgcolour [0 0 255]\nprint \"ready\nwait 300\nask \"mainwindow [setcaption [Level 2]]\n";
-    std::string tail = project;
-    std::string dir = "?project.imp";
-    dir.push_back('\0');
-    put32(dir, static_cast<std::uint32_t>(project.size()));
-    put32(tail, 1);
-    tail += dir;
-    put32(tail, static_cast<std::uint32_t>(dir.size()));
-    tail += "PIMA";
-    std::ofstream(engine, std::ios::binary | std::ios::app) << tail;
-    fs::permissions(engine, fs::perms::owner_all);
+    const fs::path engine = standaloneEngine(pack("new \"page [name page1]\n"
+                                                  "ask \"page1 [setbgcolour [0 0 255]]\n"
+                                                  "\n"
+                                                  "to startup\n"
+                                                  "print \"ready\n"
+                                                  "wait 300\n"
+                                                  "ask \"mainwindow [setcaption [Level 2]]\n"
+                                                  "end\n",
+                                                  "space.iip"),
+                                             m_folder / "Space Game.bin");
     start({}, engine.string());
     ASSERT_TRUE(eventually([&] { return out().find("ready") != std::string::npos; })) << err();
     std::optional<::Window> found;
     ASSERT_TRUE(eventually([&] {
-        ::Window root, up, *kids = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &up, &kids, &n))
-            for (unsigned int i = 0; i < n; ++i)
-                if (titleOf(m_display, kids[i]) == "Space Game") found = kids[i];
-        if (kids) XFree(kids);
+        found = qm::test::findWindowTitled(m_display, DefaultRootWindow(m_display), "Space Game");
         return found.has_value();
     })) << "no top-level window titled after the program";
-    EXPECT_TRUE(eventually([&] { return pixel(*found, 20, 20) == qm::rgb(0, 0, 255); }));
+    // Maximised: the whole screen (there is no window manager to take a part of it), the page in
+    // the middle.
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    EXPECT_EQ(sizeOf(*found), std::make_pair(screenWidth, screenHeight));
+    EXPECT_TRUE(eventually([&] { return pixel(*found, screenWidth / 2, screenHeight / 2) == qm::rgb(0, 0, 255); }));
     // The main window's caption is the window's title.
-    EXPECT_TRUE(eventually([&] { return titleOf(m_display, *found) == "Level 2"; })) << titleOf(m_display, *found);
+    EXPECT_TRUE(eventually([&] { return qm::test::windowTitle(m_display, *found) == "Level 2"; }))
+        << qm::test::windowTitle(m_display, *found);
     XDestroyWindow(m_display, *found);
     XSync(m_display, False);
     const std::optional<int> status = exitStatus();
     ASSERT_TRUE(status) << "the engine did not end with its window";
 }
 
+// What a window manager does when the user restores a maximised window: the maximised states leave
+// the window's _NET_WM_STATE. Maximising puts them back.
+void setMaximised(Display* d, ::Window w, bool maximised) {
+    const Atom state[2] = {XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                           XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), maximised ? 2 : 0);
+    XSync(d, False);
+}
+
+bool isMaximised(Display* d, ::Window w) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM, &type, &format, &count,
+                       &after, &data);
+    if (data) XFree(data);
+    return count == 2;
+}
+
+// The first restoring of the maximised window gives it the size of the project's pages and a margin
+// of 2 pixels all round, limited to the screen, moved left and up until it is wholly on the screen.
+// Later restorings leave the size to the user.
+TEST_F(EngineWindow, StandaloneTakesThePagesSizeWhenFirstRestored) {
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    struct Case {
+        const char* name;
+        const char* pageSize;
+        std::pair<int, int> movedTo;  // by the user, before restoring
+        std::pair<int, int> size, at;
+    };
+    const Case cases[] = {
+        {"Default Page", "796 499", {600, 400}, {800, 503}, {screenWidth - 800, screenHeight - 503}},
+        {"Small Page", "300 200", {10, 20}, {304, 204}, {10, 20}},
+        {"Huge Page", "3000 2000", {50, 50}, {screenWidth, screenHeight}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path engine = standaloneEngine(pack(std::string("new \"page [name page1 size [") + c.pageSize +
+                                                          "]]\nask \"page1 [setbgcolour [0 0 255]]\n\n"
+                                                          "to startup\nprint \"ready\nend\n",
+                                                      std::string(c.name) + ".iip"),
+                                                 m_folder / c.name);
+        start({}, engine.string());
+        ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << err();
+        std::optional<::Window> window;
+        ASSERT_TRUE(eventually([&] {
+            window = qm::test::findWindowTitled(m_display, DefaultRootWindow(m_display), c.name);
+            return window.has_value();
+        }));
+        EXPECT_TRUE(isMaximised(m_display, *window));
+        // Loaded and shown: the loading panel has gone from the middle of the screen.
+        EXPECT_TRUE(eventually([&] { return pixel(*window, screenWidth / 2, screenHeight / 2) == qm::rgb(0, 0, 255); }));
+        XMoveWindow(m_display, *window, c.movedTo.first, c.movedTo.second);
+        setMaximised(m_display, *window, false);
+        const auto placed = [&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(m_display, *window, &a);
+            return std::make_pair(std::make_pair(a.width, a.height), std::make_pair(a.x, a.y));
+        };
+        EXPECT_TRUE(eventually([&] { return placed() == std::make_pair(c.size, c.at); }))
+            << placed().first.first << " x " << placed().first.second << " at " << placed().second.first << ", "
+            << placed().second.second;
+        // The page is in the window's top-left corner but for the margin.
+        EXPECT_TRUE(eventually([&] { return pixel(*window, 2, 2) == qm::rgb(0, 0, 255); }))
+            << std::hex << pixel(*window, 2, 2);
+
+        // The user gives it another size and maximises and restores it again: it is left alone.
+        XResizeWindow(m_display, *window, 250, 150);
+        XSync(m_display, False);
+        setMaximised(m_display, *window, true);
+        setMaximised(m_display, *window, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(sizeOf(*window), std::make_pair(250, 150));
+
+        XDestroyWindow(m_display, *window);
+        XSync(m_display, False);
+        ASSERT_TRUE(exitStatus()) << "the engine did not end with its window";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: exequelmar_window_test EXEQUELMAR [gtest flags]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: exequelmar_window_test EXEQUELMAR QUELMAR [gtest flags]\n");
         return 2;
     }
-    g_engine = argv[1];
+    g_engine = fs::absolute(argv[1]).string();
+    g_quelmar = fs::absolute(argv[2]).string();
     return RUN_ALL_TESTS();
 }

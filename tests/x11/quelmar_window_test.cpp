@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "graphics/image/png.h"
+#include "program_run.h"
 #include "read_back.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -38,104 +39,17 @@ namespace {
 
 std::string g_quelmar;  // the program under test, from the command line
 
-constexpr auto kPatience = 15s;  // every wait is bounded: a lost event fails the test, never hangs it
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience) {
-    const auto end = Clock::now() + patience;
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
+using qm::test::eventually;
+using qm::test::ignoreXError;
+using qm::test::kPatience;
 
 // A running quelmar with its output going to files of a folder of its own.
-class QuelmarRun {
+class QuelmarRun : public qm::test::ProgramRun {
 public:
-    // `environment`: names set (or, with an empty value, removed) on top of ours.
     QuelmarRun(const fs::path& folder, const std::vector<std::string>& args,
         const std::map<std::string, std::string>& environment = {})
-        : m_out(folder / "stdout.txt"), m_err(folder / "stderr.txt") {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            if (!environment.count(name)) env.push_back(entry);
-        }
-        for (const auto& [name, value] : environment)
-            if (!value.empty()) env.push_back(name + "=" + value);
-        std::vector<char*> argv{g_quelmar.data()}, envp;
-        std::vector<std::string> argCopy = args;
-        for (auto& a : argCopy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int out = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-    }
-    ~QuelmarRun() {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // The exit status once the program has ended by itself within the patience; empty (and the
-    // program killed) when it did not, or when it died of a signal.
-    std::optional<int> exitStatus(std::chrono::milliseconds patience = kPatience) {
-        if (m_status) return m_status;
-        const auto end = Clock::now() + patience;
-        for (;;) {
-            int st = 0;
-            const pid_t r = waitpid(m_pid, &st, WNOHANG);
-            if (r == m_pid) {
-                m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
-                if (!WIFEXITED(st)) return std::nullopt;
-                return m_status;
-            }
-            if (Clock::now() >= end) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-                m_status = -1;
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    bool running() {
-        if (m_status) return false;
-        int st = 0;
-        if (waitpid(m_pid, &st, WNOHANG) != m_pid) return true;
-        m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
-        return false;
-    }
-    std::string out() const { return readFile(m_out); }
-    std::string err() const { return readFile(m_err); }
-
-private:
-    fs::path m_out, m_err;
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
+        : ProgramRun(g_quelmar, folder, args, environment) {}
 };
-
-// The program resizes its window when another page is shown; a read-back that races the resize
-// asks for more than the window has and gets BadMatch. That must not end the test (Xlib's default
-// handler exits): the read gives nothing and is tried again.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Public: the cases of a table close the window through it.
 class QuelmarWindowTest : public ::testing::Test {
@@ -165,38 +79,9 @@ public:
         return m_folder / name;
     }
 
-    std::string titleOf(::Window w) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::string title;
-        if (XGetWindowProperty(m_display, w, XInternAtom(m_display, "_NET_WM_NAME", False), 0, 1024, False,
-                               XInternAtom(m_display, "UTF8_STRING", False), &type, &format, &count, &after,
-                               &data) == Success &&
-            data) {
-            title.assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-        }
-        return title;
-    }
-
-    // A mapped window of that title anywhere in the tree.
+    std::string titleOf(::Window w) { return qm::test::windowTitle(m_display, w); }
     std::optional<::Window> findIn(::Window parent, const std::string& title) {
-        ::Window root, up, *children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(m_display, parent, &root, &up, &children, &n)) return std::nullopt;
-        std::optional<::Window> found;
-        for (unsigned int i = 0; i < n && !found; ++i) {
-            XWindowAttributes a;
-            if (titleOf(children[i]) == title && XGetWindowAttributes(m_display, children[i], &a) &&
-                a.map_state == IsViewable)
-                found = children[i];
-            else
-                found = findIn(children[i], title);
-        }
-        if (children) XFree(children);
-        return found;
+        return qm::test::findWindowTitled(m_display, parent, title);
     }
     std::optional<::Window> findWindow(const std::string& title) {
         std::optional<::Window> w;

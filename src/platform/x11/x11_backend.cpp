@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/double_click.h"
@@ -123,6 +124,7 @@ public:
     void setTitle(std::string_view title) override;
     void resize(Size size) override;
     Size size() const override { return m_size; }
+    void restoreTo(Size size) override;
     void setVisible(bool visible) override;
     void setMinimised(bool minimised) override;
     NativeId nativeId() const override { return m_id; }
@@ -134,6 +136,8 @@ public:
     void exposed(const Rect& area);
     void resizedBySystem(Size size);
     void destroyedBySystem() { m_alive = false; }
+    // Whether the window manager has it maximised now; answers whether it was before.
+    bool setMaximised(bool maximised) { return std::exchange(m_maximised, maximised); }
     XIC inputContext() const { return m_ic; }
     void setInputContext(XIC ic) { m_ic = ic; }
 
@@ -151,6 +155,7 @@ private:
     XIC m_ic = nullptr;
     bool m_alive = true;
     bool m_topLevel = true;
+    bool m_maximised = false;
     ::Window m_followedParent = 0;  // a foreign parent whose size this window shares
 };
 
@@ -193,6 +198,7 @@ private:
     LoopCore m_core;
     XIM m_im = nullptr;
     Atom m_wmProtocols, m_wmDelete, m_netWmName, m_utf8String;
+    Atom m_netWmState, m_maximisedVert, m_maximisedHorz;  // how window managers tell maximised windows
     std::unordered_map<::Window, X11Window*> m_windows;
     // Foreign parents whose size a child of ours follows: parent -> child.
     std::unordered_map<::Window, ::Window> m_followers;
@@ -277,6 +283,33 @@ void X11Window::resizedBySystem(Size size) {
     if (size.width > m_backingSize.width || size.height > m_backingSize.height) makeBacking(size);
 }
 
+void X11Window::restoreTo(Size size) {
+    Display* d = m_backend.display();
+    // The frame the window manager puts round the client area, when it says so: left, right, top, bottom.
+    long frame[4] = {0, 0, 0, 0};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, m_id, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4)
+        for (int i = 0; i < 4; ++i) frame[i] = std::clamp(reinterpret_cast<long*>(data)[i], 0L, 1024L);
+    if (data) XFree(data);
+    const int screenWidth = DisplayWidth(d, DefaultScreen(d)), screenHeight = DisplayHeight(d, DefaultScreen(d));
+    const int frameWidth = static_cast<int>(frame[0] + frame[1]), frameHeight = static_cast<int>(frame[2] + frame[3]);
+    size.width = std::clamp(size.width, 1, std::max(1, screenWidth - frameWidth));
+    size.height = std::clamp(size.height, 1, std::max(1, screenHeight - frameHeight));
+    // Where the frame is now, moved left and up until the whole window is on the screen.
+    const Point client = screenPosition();
+    const int x = std::max(0, std::min(static_cast<int>(client.x - frame[0]), screenWidth - size.width - frameWidth));
+    const int y = std::max(0, std::min(static_cast<int>(client.y - frame[2]), screenHeight - size.height - frameHeight));
+    m_size = size;
+    if (size.width > m_backingSize.width || size.height > m_backingSize.height) makeBacking(size);
+    XMoveResizeWindow(d, m_id, x, y, size.width, size.height);
+    XFlush(d);
+}
+
 // The window manager may have framed the window anywhere: the server tells where the client area is.
 Point X11Window::screenPosition() const {
     Display* d = m_backend.display();
@@ -317,6 +350,9 @@ X11Backend::X11Backend(Display* display, Visual* visual, int depth, Colormap col
     m_wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     m_utf8String = XInternAtom(display, "UTF8_STRING", False);
+    m_netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    m_maximisedVert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    m_maximisedHorz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     // Held keys repeat as presses alone, without a release between them.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
@@ -398,6 +434,8 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
             XSelectInput(m_display, parent, attrs.your_event_mask | StructureNotifyMask);
         }
     }
+    const bool maximised = options.maximised && options.parent == 0;
+    if (maximised) requested = {DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
     const Size size{std::clamp(requested.width, 1, 32767), std::clamp(requested.height, 1, 32767)};
     XSetWindowAttributes wa{};
     wa.colormap = m_colormap;
@@ -406,6 +444,7 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     wa.bit_gravity = NorthWestGravity;
     wa.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                     ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+    if (maximised) wa.event_mask |= PropertyChangeMask;  // the window manager's restoring comes as a property
     const unsigned long before = g_xErrors;
     ::Window id = XCreateWindow(m_display, parent, 0, 0, size.width, size.height, 0, m_depth, InputOutput,
                                 m_visual, CWColormap | CWBorderPixel | CWBackPixmap | CWBitGravity | CWEventMask,
@@ -413,7 +452,14 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     XSync(m_display, False);
     if (g_xErrors != before) return nullptr;  // the parent went away in between
     if (options.parent == 0) XSetWMProtocols(m_display, id, &m_wmDelete, 1);
+    if (maximised) {
+        // Set before the window is mapped, the state asks the window manager to map it maximised.
+        const Atom state[2] = {m_maximisedVert, m_maximisedHorz};
+        XChangeProperty(m_display, id, m_netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(state), 2);
+    }
     auto window = std::make_unique<X11Window>(*this, id, size);
+    window->setMaximised(maximised);
     window->setTopLevel(options.parent == 0);
     if (m_im) {
         XIC ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id,
@@ -556,6 +602,27 @@ void X11Backend::translate(XEvent& xe) {
         window->destroyedBySystem();
         ev.type = EventType::Destroyed;
         break;
+    case PropertyNotify: {
+        if (xe.xproperty.atom != m_netWmState) return;
+        // Maximised in either direction counts; leaving both is the user's restoring.
+        bool maximised = false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (xe.xproperty.state == PropertyNewValue &&
+            XGetWindowProperty(m_display, xe.xproperty.window, m_netWmState, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32)
+            for (unsigned long i = 0; i < count; ++i) {
+                const Atom a = static_cast<Atom>(reinterpret_cast<long*>(data)[i]);
+                maximised = maximised || a == m_maximisedVert || a == m_maximisedHorz;
+            }
+        if (data) XFree(data);
+        if (!window->setMaximised(maximised) || maximised) return;
+        ev.type = EventType::Restored;
+        break;
+    }
     case FocusIn:
         if (window->inputContext()) XSetICFocus(window->inputContext());
         return;

@@ -1,5 +1,6 @@
-// The exeQuelmar program as its starters use it: a standalone copy with its project appended, one
-// without, and command lines it refuses. Runs headless; the window cases are under tests/x11.
+// The exeQuelmar program as its starters use it: a standalone copy with a project packed by quelmar
+// appended, one without, projects and packages it refuses before any window, and command lines it
+// refuses. Runs headless; the window cases are under tests/x11.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -89,23 +90,61 @@ protected:
         fs::permissions(p, fs::perms::owner_all);
         return p;
     }
+    // The project text (UTF-8) packed by quelmar into `out` (.imp or .iip), in `language` when given.
+    fs::path pack(const std::string& text, const std::string& out, const std::string& language = "") {
+        const fs::path source = m_folder / (out + ".lgo");
+        std::ofstream(source, std::ios::binary) << text;
+        std::vector<std::string> args = {"pack", "-o", (m_folder / out).string(), source.string()};
+        if (!language.empty()) args.insert(args.begin() + 1, {"--language", language});
+        const Outcome r = run(QM_QUELMAR, args, m_folder);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return m_folder / out;
+    }
+    // A standalone engine: the engine with a packed project as "?project.imp" of its stream, and
+    // more entries before it.
+    fs::path standalone(const std::string& name, const fs::path& imp,
+                        std::vector<std::pair<std::string, std::string>> more = {}) {
+        more.push_back({"?project.imp", readFile(imp)});
+        return copyOfEngine(name, trailer(more));
+    }
     fs::path m_folder;
 };
 
+// A project with a page of its own, a turtle on it, lines run as the project is read and a startup
+// procedure run after.
+const char* const kProject =
+    "new \"page [name court]\n"
+    "court'new \"turtle [name t1]\n"
+    "print \"reading\n\n"
+    "to startup\n"
+    "print \"standalone\n"
+    "ask \"t1 [forward 10 print pos]\n"
+    "print pagelist\n"
+    "end\n";
+
 TEST_F(ExeQuelmar, StandaloneRunsTheProjectAppendedToIt) {
-    const fs::path engine = copyOfEngine(
-        "My Game", trailer({{"*params.txt", std::string(15, '\1')},
-                            {"?Project.imp", "print \"standalone\nforward 10\nprint pos\nprint pagelist\n"}}));
+    const fs::path engine =
+        standalone("My Game", pack(kProject, "game.imp"), {{"*params.txt", std::string(15, '\1')}});
     const Outcome r = run(engine, {}, m_folder);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "standalone\n0 10\npage1\n");
+    EXPECT_EQ(r.out, "reading\nstandalone\n0 10\ncourt\n");
     // One argument is standalone too.
-    EXPECT_EQ(run(engine, {"only-one"}, m_folder).out, "standalone\n0 10\npage1\n");
+    EXPECT_EQ(run(engine, {"only-one"}, m_folder).out, "reading\nstandalone\n0 10\ncourt\n");
+}
+
+// A package's stream appended to the engine is a standalone engine as well: what quelmar packs as
+// a package runs standalone unchanged.
+TEST_F(ExeQuelmar, APackagesStreamAppendedRunsStandalone) {
+    const std::string package = readFile(pack(kProject, "game.iip"));
+    ASSERT_EQ(package.substr(0, 5), "IIP01");
+    const Outcome r = run(copyOfEngine("from package", package.substr(5)), {}, m_folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reading\nstandalone\n0 10\ncourt\n");
 }
 
 // The parameters record's byte 13 turns voice commands on or off; without a record they are on.
 TEST_F(ExeQuelmar, StandaloneReadsVoiceControlFromItsParameters) {
-    const std::string project = "print ask \"mainwindow [acceptVoiceMenu]\n";
+    const fs::path project = pack("print ask \"mainwindow [acceptVoiceMenu]\n", "voice.imp");
     struct Case {
         std::string params;
         bool withRecord;
@@ -119,10 +158,38 @@ TEST_F(ExeQuelmar, StandaloneReadsVoiceControlFromItsParameters) {
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, std::string>> entries;
         if (c.withRecord) entries.push_back({"*params.txt", c.params});
-        entries.push_back({"?project.imp", project});
-        const Outcome r = run(copyOfEngine("voice", trailer(entries)), {}, m_folder);
+        const Outcome r = run(standalone("voice", project, entries), {}, m_folder);
         EXPECT_EQ(r.out, c.printed) << r.err;
     }
+}
+
+// The project's language is the engine's from the start: Czech words run although nothing asked for
+// Czech, and a language without a dictionary ends the engine before anything runs.
+TEST_F(ExeQuelmar, StandaloneStartsInItsProjectsLanguage) {
+    const std::string czech = "nový \"stránka [jméno strana1]\n"
+                              "strana1'nový \"želva [jméno ž1]\n\n"
+                              "nauč start\npiš \"ahoj\nž1'dopředu 40\npiš ž1'poloha\nkonec\n";
+    Outcome r = run(standalone("czech", pack(czech, "cz.imp", "czech")), {}, m_folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ahoj\n0 40\n");
+
+    r = run(standalone("klingon", pack(kProject, "k.imp", "klingon")), {}, m_folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Language klingon not available\n");
+    EXPECT_EQ(r.out, "");
+}
+
+// A fresh engine in another language takes the window of the one it replaces: a standalone engine
+// has none to give, so loading a project of another language is an error there, not a loop of
+// restarts or a project read in the wrong words.
+TEST_F(ExeQuelmar, StandaloneCannotSwitchToAnotherLanguage) {
+    pack("nauč start\npiš \"ahoj\nkonec\n", "pozdrav.imp", "czech");  // beside the engine
+    const fs::path engine = standalone(
+        "switcher", pack("to startup\nprint \"english\nloadproject \"pozdrav\nprint \"not\nend\n", "start.imp"));
+    const Outcome r = run(engine, {}, m_folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "english\n");
+    EXPECT_NE(r.err.find("Could not switch to the language czech"), std::string::npos) << r.err;
 }
 
 TEST_F(ExeQuelmar, StandaloneWithoutItsStreamStopsBeforeAnyWindow) {
@@ -136,6 +203,26 @@ TEST_F(ExeQuelmar, StandaloneWithoutAProjectSaysSo) {
     const Outcome r = run(copyOfEngine("empty", trailer({})), {}, m_folder);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("project.imp"), std::string::npos) << r.err;
+}
+
+// Files the engine refuses before it makes a window (the window id names none here: no display).
+TEST_F(ExeQuelmar, PackagesItCannotReadStopBeforeAnyWindow) {
+    struct Case {
+        const char* bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"IIP02rest", "Plugin error: The file seems to need a newer version of Quelmar Logo Plugin than you already have\n"},
+        {"IIP01 no stream", "FATAL: The file is corrupt \n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = m_folder / "p.iip";
+        std::ofstream(package, std::ios::binary) << c.bytes;
+        const Outcome r = run(QM_EXEQUELMAR, {"4194311", package.string()}, m_folder);
+        EXPECT_EQ(r.status, 1) << c.bytes;
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(ExeQuelmar, RefusedCommandLinesSayWhy) {
@@ -156,9 +243,10 @@ TEST_F(ExeQuelmar, RefusedCommandLinesSayWhy) {
         EXPECT_EQ(r.out, "");
     }
     // A window id that is a number but no window it can live in (here: no display at all).
-    const Outcome r = run(QM_EXEQUELMAR, {"4194311", "/tmp/p.logo"}, m_folder);
+    const Outcome r = run(QM_EXEQUELMAR, {"4194311", pack(kProject, "p.imp").string()}, m_folder);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot show the project in window 4194311"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -512,6 +513,40 @@ TEST_F(PageWindowTest, WindowsComeAndGoWhileAProcessKeepsDrawing) {
     ASSERT_NE(last, nullptr);
     pump(*last);
     EXPECT_EQ(headlessOf(*last).frame(), page.frame());
+}
+
+// A maximised window that the user restores the first time takes the size its content wants (the
+// page and its margin until the content says more); later restorings keep the user's size.
+TEST_F(PageWindowTest, TheFirstRestoringGivesTheContentsSize) {
+    struct Case {
+        const char* name;
+        std::optional<platform::Size> preferred;
+        platform::Size expected;
+    };
+    const Case cases[] = {
+        {"page and margin", std::nullopt, {124, 94}},
+        {"content's size", platform::Size{300, 250}, {300, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface page(120, 90);
+        PageWindowOptions options;
+        options.maximised = true;
+        options.followPageSize = false;
+        auto w = open(page, options);
+        w->resizeWindow({640, 480});  // as the window manager maximised it
+        if (c.preferred) w->setPreferredSize(*c.preferred);
+        Event restored;
+        restored.type = EventType::Restored;
+        restored.window = &w->window();
+        EXPECT_TRUE(w->handle(restored));
+        EXPECT_EQ(w->window().size(), c.expected);
+        // The page sits in the middle of the window laid out anew.
+        EXPECT_EQ(w->pageOffset(), (Point{(c.expected.width - 120) / 2, (c.expected.height - 90) / 2}));
+        w->resizeWindow({200, 100});
+        EXPECT_TRUE(w->handle(restored));
+        EXPECT_EQ(w->window().size(), (platform::Size{200, 100}));
+    }
 }
 
 } // namespace

@@ -40,6 +40,9 @@ TEST(EngineCommandLine, Modes) {
     StartRequest r = parse({"4194311", "/tmp/my project.imp"});
     EXPECT_EQ(r.parentWindow, 4194311ul);
     EXPECT_EQ(r.projectPath, "/tmp/my project.imp");  // spaces survive
+    EXPECT_EQ(r.params, "");
+    // A fresh copy in another language is told "/L" when the project's startup procedure must not run.
+    EXPECT_EQ(parse({"4194311", "/tmp/p.imp", "/L"}).params, "/L");
 }
 
 } // namespace
