@@ -13,6 +13,7 @@
 #include "graphics/surface/shape_graphic.h"
 #include "language.h"
 #include "logo_image.h"
+#include "object_text.h"
 #include "registry.h"
 
 namespace qm {
@@ -141,12 +142,25 @@ void primLoadbitmap(ProcessContext& cx, int32_t n) {
     finishImage(cx, n, loadImageByName(nameInput(input(cx, n, 0)), true));
 }
 
-// .loadimage N: image 0 is the built-in turtle. Images read with a project come with project files.
+// .loadimage N: image N of the images a project being read brought (1 = its last image chunk), 0 the
+// built-in turtle; any other number is out of range.
 void primDotLoadimage(ProcessContext& cx, int32_t n) {
     tlogoobject* v = input(cx, n, 0);
-    const int32_t k = v->ToIntRange(0, 0);
-    (void)k;
-    finishImage(cx, n, defaultTurtleImage());
+    const int32_t k = v->ToIntRange(0, LoadedImages::count());
+    if (k == 0) {
+        finishImage(cx, n, defaultTurtleImage());
+        return;
+    }
+    finish(cx, n, LoadedImages::image(k));
+}
+
+// Saved images are numbered by their pictures and info: two values made from one image are one.
+tlogoobject* defaultImageValue() { return makeImage(defaultTurtleImage()); }
+bool sameSavedImage(tlogoobject* a, tlogoobject* b) {
+    if (!a->IsImage() || !b->IsImage()) return false;
+    const ImageData& x = static_cast<tLogoImage*>(a)->data;
+    const ImageData& y = static_cast<tLogoImage*>(b)->data;
+    return x.frames == y.frames && x.info == y.info;
 }
 
 const PrimitiveRow kImagePrimitives[] = {
@@ -173,6 +187,7 @@ const PrimitiveRow kImagePrimitives[] = {
 void registerImagePrimitives(tMainLogoObject& main) {
     buildImageMethodTable();
     addPrimitives(main.procedures, kImagePrimitives);
+    setImageNumbering({defaultImageValue, sameSavedImage});
 }
 
 } // namespace qm

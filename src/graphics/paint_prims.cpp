@@ -18,6 +18,8 @@
 #include "graphics/paint/paint.h"
 #include "control_support.h"
 #include "logo_image.h"
+#include "name_codes.h"
+#include "object_text.h"
 #include "page_input.h"
 #include "screen_pointer.h"
 #include "language.h"
@@ -764,9 +766,16 @@ bool selectionMouse(Surface& page, PageMouse what, Point p, int32_t button, std:
 
 // ---- bgPicture ----
 
+// While a project is written, a page or pane keeps its picture only when its savePicture (a common
+// variable of its class, set from the save options) is true.
 tlogoobject* getBgPicture(tmultiobject* self) {
     Surface* s = surfaceFrom(self);
     if (!s) throw eLogoException(erInitPane);
+    if (ProjectWriting::active()) {
+        tLogoVarDesc* keep = self->findVariable(nameCodes().intern(firstWord("name", "savePicture")));
+        tlogoobject* v = keep ? keep->Value() : nullptr;
+        if (!v || !v->IsBool() || !v->ToBool()) return makeEmptyList();
+    }
     std::optional<ImageData> image = capturePicture(*s, Rect{}, kCaptureOpaque);
     if (!image) throw eLogoException(erEmptyImage);
     Ref<tlogoobject> v = makeImage(std::move(*image));

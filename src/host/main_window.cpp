@@ -170,6 +170,17 @@ void setParentHandle(tmultiobject* self, tlogoobject* v) {
     window(self).parentHandle = static_cast<std::uint64_t>(nearest(r));
 }
 
+// The rows a window answers in a fixed way, and those a saved project leaves to the running engine.
+bool isFixedOrEngineRow(PropertyRowId row) {
+    switch (row) {
+    case prParentHandle: case prPrompt: case prReadlistPrompt: case prWindowState: case prAPos:
+    case prAcceptCommands: case prScreenState: case prMainbarShown: case prPaintbarShown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const PropertyDef kWindowProperties[] = {
     {prCaptionWindow, getCaption, setCaption},
     {prMainvoiceMenu, getVoiceMenu, setVoiceMenu},
@@ -433,6 +444,11 @@ void tSplitwindow::OnCreate(ProcessContext&) {
 
 void tSplitwindow::OnErased() {
     if (g_mainWindow == this) releaseMainWindow();
+}
+
+bool tSplitwindow::SavesProperty(PropertyRowId row) const {
+    if (row == prCaptionWindow) return !defaultCaption;
+    return !isFixedOrEngineRow(row);
 }
 
 void tSplitwindow::setView(MainWindowView* view) {

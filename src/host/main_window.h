@@ -36,6 +36,9 @@ public:
     ~tSplitwindow() override;
     void OnCreate(ProcessContext& cx) override;
     void OnErased() override;
+    // A saved project keeps the window's own settings: not its parent window (another run has
+    // another), not the fixed answers, not the default caption, and its place once (as pos).
+    bool SavesProperty(PropertyRowId row) const override;
 
     // ---- PageOwner ----
     tmultiobject* ownerObject() override { return this; }

@@ -61,6 +61,27 @@ bool readProjectBytes(std::span<const std::uint8_t> bytes, ProjectContents& out,
     return true;
 }
 
+bool readImageChunks(std::span<const std::uint8_t> bytes, std::vector<ImageData>& out, ImageFailure& failure) {
+    out.clear();
+    auto chunks = listLgfChunks(bytes);
+    if (!chunks) {
+        failure = chunks.failure();
+        return false;
+    }
+    std::size_t index = 0;
+    for (const LgfChunk& c : *chunks) {
+        if (c.tag != "IM 1" && c.tag != "IMZ1") continue;
+        auto image = readLgfImage(bytes, index++);
+        if (!image) {
+            failure = image.failure();
+            out.clear();
+            return false;
+        }
+        out.push_back(std::move(*image));
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> writeProjectBytes(const std::string& language, const std::string& text,
                                             const std::vector<ImageData>& images) {
     std::vector<std::uint8_t> out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/image/image_data.h"
+#include "graphics/image/image_result.h"
 
 namespace qm {
 
@@ -35,6 +36,10 @@ struct ProjectFailure {
 // With `images` false the image chunks are only counted in chunkTags.
 bool readProjectBytes(std::span<const std::uint8_t> bytes, ProjectContents& out, ProjectFailure& failure,
                       bool images = true);
+
+// The images of an LGF file (for .setloadimage), in file order. A stream that is not LGF, of a
+// version above 05, or damaged fails with what went wrong.
+bool readImageChunks(std::span<const std::uint8_t> bytes, std::vector<ImageData>& out, ImageFailure& failure);
 
 // The container as this engine writes it: "LA 1" when the language is not English (version
 // 05, else 04), "TX 1", then the images as "IM 1" from the last one down to the first.

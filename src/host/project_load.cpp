@@ -10,10 +10,13 @@
 #include "file_reader.h"
 #include "graphic_objects.h"
 #include "language.h"
+#include "logo_image.h"
 #include "logo_error.h"
 #include "main_object.h"
+#include "main_window.h"
 #include "name_codes.h"
 #include "paths.h"
+#include "plist.h"
 #include "procedures.h"
 #include "process.h"
 #include "reader.h"
@@ -73,7 +76,16 @@ void eraseEverything() {
         if (e->userDefined && dynamic_cast<tLogoProcDesc*>(e)) userProcs.push_back(e->nameCode);
     for (int32_t code : userProcs) main->procedures.removeIfPresent(code);
     if (globals().variables) globals().variables->EraseAll();
+    propertyTable().clear();
     setProjectFolderPath("");
+}
+
+// The loaded-image list of image chunks in file order: the last chunk is image 1, as the writer
+// writes the images from the highest number down.
+std::vector<Ref<tlogoobject>> loadedImageList(const std::vector<ImageData>& chunks) {
+    std::vector<Ref<tlogoobject>> list;
+    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) list.emplace_back(makeImage(*it));
+    return list;
 }
 
 void numberObjectsFrom(uint64_t serial, int32_t& next) {
@@ -139,11 +151,9 @@ void readProject(ProcessContext& cx, const ProjectContents& project, const Named
     struct Depth {
         ~Depth() { --g_reading; }
     } depth;
-    // FIXME: images become Logo values with the images issue; until then the loaded-image
-    // list is empty and image references give the default shape.
     const uint64_t serial = nextObjectSerial();
     int32_t nextId = 1;
-    reading.run(project.text, {}, [&] { numberObjectsFrom(serial, nextId); });
+    reading.run(project.text, loadedImageList(project.images), [&] { numberObjectsFrom(serial, nextId); });
     reading.finish();
 }
 
@@ -207,7 +217,11 @@ WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogo
             if (g_saveOptions & (1 << k)) opts += (opts.size() > 1 ? " " : "") + firstWord("param", kSaveKeywords[k]);
         t += firstWord("dict", ".setsaveoptions") + " " + opts + "]\r\n\r\n";
     }
+    // One writer for everything, so that an image has one number across the whole text.
+    ProjectWriting writing;
     ObjectTextWriter writer(ObjectTextMode::Ids);
+    writer.append(t);
+    t.clear();
     for (tmultiobject* o : inOrder) writer.writeDefinition(o);
     // The main object's own procedures, as the definitions they were made from.
     if (!named) {
@@ -218,11 +232,13 @@ WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogo
             for (size_t i = 0; i < src.size(); ++i)
                 if (static_cast<unsigned char>(src[i]) == 0xB6) src.replace(i, 1, "\r\n");
             if (src.size() < 2 || src.compare(src.size() - 2, 2, "\r\n") != 0) src += "\r\n";
-            t += writer.text();
-            writer = ObjectTextWriter(ObjectTextMode::Ids);
-            t += src + "\r\n";
+            writer.append(src + "\r\n");
         }
     }
+    // The main window belongs to the engine: its settings are written onto the one window that
+    // reads them back, after the pages it may show.
+    tSplitwindow* window = named ? nullptr : mainWindow();
+    if (window && !window->erased) writer.writeState(window);
     for (tmultiobject* o : inOrder) writer.writeLinks(o);
     // The stacking order of a page's turtles, bottom to top, when it holds more than one.
     for (tmultiobject* o : inOrder) {
@@ -236,16 +252,18 @@ WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogo
         std::string line = "#" + std::to_string(page->saveId) + "'" + firstWord("dict", "reorder") + " (" +
                            firstWord("dict", "list");
         for (tmultiobject* t : turtles) line += " #" + std::to_string(t->saveId) + "'" + firstWord("dict", "myname");
-        t += writer.text();
-        writer = ObjectTextWriter(ObjectTextMode::Ids);
-        t += line + ")\r\n";
+        writer.append(line + ")\r\n");
     }
+    // The main object's property lists.
+    if (!named) propertyTable().save(writer);
     for (int32_t code : globalsNamed)
         if (tTabDesc* v = globals().variables ? globals().variables->FindEntry(code) : nullptr)
             writer.writeGlobalVariable(code, v->Value());
-    t += writer.text();
+    t = writer.text();
     for (tmultiobject* o : inOrder) o->saveId = 0;
-    out.container = writeProjectBytes(currentLanguage(), t, {});
+    std::vector<ImageData> images;
+    for (const Ref<tlogoobject>& v : writer.images()) images.push_back(static_cast<tLogoImage*>(v.get())->data);
+    out.container = writeProjectBytes(currentLanguage(), t, images);
     return out;
 }
 
@@ -395,9 +413,26 @@ void primSetsaveoptions(ProcessContext& cx, int32_t n) {
 void primSaveforweb(ProcessContext& cx, int32_t n) { throw eLogoException(erNoSave); }
 void primUnpackwebproject(ProcessContext& cx, int32_t n) { finish(cx, n, nullptr); }
 
+// .setloadimage file: while a project is read, the images of that LGF file become the loaded-image
+// list, numbered as a project's are; a file that is missing leaves the list empty, and one that is
+// damaged is an error (its images would otherwise silently become the default shape).
 void primSetloadimage(ProcessContext& cx, int32_t n) {
-    if (g_reading == 0) throw eLogoException(erWrongPlaceINI);
-    // FIXME: the images of the named LGF file replace the loaded-image list with the images issue.
+    if (g_reading == 0 || !LoadedImages::active()) throw eLogoException(erWrongPlaceINI);
+    const std::string resolved = resolvePath(pkProject, wordOf(input(cx, n, 0)), false);
+    std::vector<ImageData> chunks;
+    std::vector<std::uint8_t> bytes;
+    bool found = true;
+    try {
+        bytes = openForReading(resolved);
+    } catch (eLogoException& e) {
+        if (e.code != erNoEmbeddedFilePlugin && e.code != erNoEmbeddedFileEXE) throw;
+        found = false;
+    }
+    if (found) {
+        ImageFailure failure;
+        if (!readImageChunks(bytes, chunks, failure)) throw imageLoadError(failure, filePartOf(resolved));
+    }
+    LoadedImages::replaceCurrent(loadedImageList(chunks));
     finish(cx, n, nullptr);
 }
 

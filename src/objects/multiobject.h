@@ -147,6 +147,9 @@ public:
     // The object was erased: its native part goes now (a turtle leaves its surface), even
     // while values still hold the record.
     virtual void OnErased() {}
+    // Whether a saved definition of the object writes the setting of this property row; an
+    // object whose settings belong to the running engine (a window's parent) says no.
+    virtual bool SavesProperty(PropertyRowId row) const { return true; }
 
     tmultiobject* firstClass() const { return classCount > 0 ? ancestors[0] : nullptr; }
     bool hasAncestor(const tmultiobject* a) const;

@@ -97,6 +97,9 @@ std::string pathText(const std::vector<int32_t>& path) {
     return s + "]";
 }
 
+ImageNumbering g_numbering;
+int g_projectWriting = 0;  // under the global lock
+
 thread_local LoadedImages* t_images = nullptr;
 thread_local ObjectTextReading* t_reading = nullptr;
 
@@ -118,9 +121,19 @@ std::string ObjectTextWriter::reference(tmultiobject* obj) {
     return path;
 }
 
+void setImageNumbering(const ImageNumbering& numbering) { g_numbering = numbering; }
+
+// Images in order of first reference, the same pictures once; the default turtle shape is 0.
 int32_t ObjectTextWriter::imageNumber(tlogoobject* image) {
+    auto same = [](tlogoobject* a, tlogoobject* b) {
+        return a == b || (g_numbering.sameImage && g_numbering.sameImage(a, b));
+    };
+    if (g_numbering.defaultImage) {
+        Ref<tlogoobject> zero(g_numbering.defaultImage());
+        if (zero && same(image, zero.get())) return 0;
+    }
     for (size_t i = 0; i < m_images.size(); ++i)
-        if (m_images[i].get() == image) return static_cast<int32_t>(i) + 1;
+        if (same(m_images[i].get(), image)) return static_cast<int32_t>(i) + 1;
     m_images.emplace_back(image);
     return static_cast<int32_t>(m_images.size());
 }
@@ -177,9 +190,19 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
             head = mainWord() + "'" + head;
     }
     line(head);
-
-    m_imageTable.clear();
     m_evaluated = cls && !obj->isInstance;
+    writeEntries(obj, pair);
+}
+
+void ObjectTextWriter::writeState(tmultiobject* obj) {
+    line(reference(obj) + "'" + dictWord(".setstate.") + " [");
+    m_evaluated = false;
+    writeEntries(obj, 0);
+}
+
+void ObjectTextWriter::writeEntries(tmultiobject* obj, int32_t pair) {
+    tmultiobject* cls = obj->firstClass();
+    m_imageTable.clear();
     for (tTabDesc* e : byCode(obj->varTable)) {
         auto* d = static_cast<tLogoVarDesc*>(e);
         if (skipped(d)) continue;
@@ -189,6 +212,7 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
         auto* pseudo = dynamic_cast<tPseudoVarDesc*>(d);
         // A page's who names objects made after it: the links set it (writeLinks).
         if (pseudo && pseudo->row == prPageWho) continue;
+        if (pseudo && !obj->SavesProperty(pseudo->row)) continue;
         if (pseudo && m_mode == ObjectTextMode::Ids) name = std::to_string(rowIndex(pseudo->row));
         if (d->kind == kCommonVariable) {
             if (!cls) continue;  // an object without class keeps no common variables
@@ -242,30 +266,45 @@ void ObjectTextWriter::writeLinks(tmultiobject* obj) {
     }
 }
 
+// An image as ( main'.loadimage N ); a list holding images as nested deepreplace calls:
+// the last image's group outermost, so that the innermost call puts back the first image.
+std::string ObjectTextWriter::valueWithImages(tlogoobject* value) {
+    auto loadImage = [&](tlogoobject* image) {
+        return "( " + mainWord() + "'" + dictWord(".loadimage") + " " + std::to_string(imageNumber(image)) + " )";
+    };
+    if (value->IsImage()) return loadImage(value);
+    std::vector<std::pair<tlogoobject*, std::vector<int32_t>>> images;
+    std::vector<int32_t> path;
+    auto found = [&](tlogoobject* image, const std::vector<int32_t>& at) { images.emplace_back(image, at); };
+    Ref<tlogoobject> plain = withoutImages(value, path, found);
+    std::string text;
+    for (auto it = images.rbegin(); it != images.rend(); ++it) text += dictWord("deepreplace") + " " + pathText(it->second) + " ";
+    text += plain->ShowText(true);
+    for (auto& im : images) text += " " + loadImage(im.first);
+    return text;
+}
+
 // make "name value: a word that is not a number gets its quote; images come back through
 // .loadimage, those inside a list through nested deepreplace calls.
 void ObjectTextWriter::writeGlobalVariable(int32_t code, tlogoobject* value) {
     if (!value) return;
-    auto loadImage = [&](tlogoobject* image) {
-        return "( " + mainWord() + "'" + dictWord(".loadimage") + " " + std::to_string(imageNumber(image)) + " )";
-    };
     std::string text;
-    if (value->IsImage()) {
-        text = loadImage(value);
-    } else if (value->IsList() && holdsImage(value)) {
-        std::vector<std::pair<tlogoobject*, std::vector<int32_t>>> images;
-        std::vector<int32_t> path;
-        auto found = [&](tlogoobject* image, const std::vector<int32_t>& at) { images.emplace_back(image, at); };
-        Ref<tlogoobject> plain = withoutImages(value, path, found);
-        for (auto it = images.rbegin(); it != images.rend(); ++it) text += dictWord("deepreplace") + " " + pathText(it->second) + " ";
-        text += plain->ShowText(true);
-        for (auto& im : images) text += " " + loadImage(im.first);
+    if (holdsImage(value)) {
+        text = valueWithImages(value);
     } else if (value->IsWord() && !value->IsNumber()) {
         text = showWord("\"" + value->GetText());
     } else {
         text = value->ShowText(true);
     }
     line(dictWord("make") + " " + showWord("\"" + nameCodes().textOf(code)) + " " + text);
+}
+
+// setplist "name [pairs]: after an empty line, so that it is an instruction of its own.
+void ObjectTextWriter::writePropertyList(const std::string& name, tlogoobject* pairs) {
+    if (!pairs || !pairs->IsList() || pairs->IsEmpty()) return;
+    const std::string value = holdsImage(pairs) ? valueWithImages(pairs) : pairs->ShowText(true);
+    line("");
+    line(dictWord("setplist") + " " + showWord("\"" + name) + " " + value);
 }
 
 // ---- saved forms ----
@@ -289,8 +328,10 @@ Ref<tLogoList> stateListCodesForm(tLogoList* list) {
     return Ref<tLogoList>(b.finish());
 }
 
+// Image numbers mean something only while a reading gives images: a table met elsewhere (a
+// state list typed by hand) is taken off and its values stand as written.
 void applyImageTable(NamedValues& pairs, tlogoobject* table) {
-    if (!table || !table->IsList()) return;
+    if (!table || !table->IsList() || !LoadedImages::active()) return;
     for (auto* c = static_cast<tLogoList*>(table); c && !c->IsEmpty(); c = c->rest) {
         tlogoobject* entry = c->element;
         if (!entry->IsList() || entry->IsEmpty()) continue;
@@ -299,8 +340,9 @@ void applyImageTable(NamedValues& pairs, tlogoobject* table) {
         const int32_t j = cell->rest->element->IsInteger() ? cell->rest->element->ToInt() : -1;
         if (j < 0 || static_cast<size_t>(j) >= pairs.size()) continue;
         int32_t n = cell->element->IsNumber() && cell->element->IsInteger() ? cell->element->ToInt() : 0;
-        // FIXME: out of range (or image 0) gives the default turtle shape once turtles have one.
-        tlogoobject* image = LoadedImages::image(n);
+        // Image 0, or a number the list does not have, is the default turtle shape.
+        Ref<tlogoobject> image(LoadedImages::image(n));
+        if (!image) image = LoadedImages::defaultImage();
         if (!image) continue;
         Ref<tlogoobject>& value = pairs[static_cast<size_t>(j)].second;
         tLogoList* path = cell->rest->rest;
@@ -310,7 +352,7 @@ void applyImageTable(NamedValues& pairs, tlogoobject* table) {
         }
         if (!value || !value->IsList()) continue;  // a value that is not a list stays as it is
         try {
-            value = Ref<tlogoobject>(listDeepreplace(value.get(), path, image));
+            value = Ref<tlogoobject>(listDeepreplace(value.get(), path, image.get()));
         } catch (eLogoException&) {
             // A path that leads nowhere leaves the value as it was.
         }
@@ -349,6 +391,22 @@ tlogoobject* LoadedImages::image(int32_t n) {
     if (!t_images || n < 1 || static_cast<size_t>(n) > t_images->m_images.size()) return nullptr;
     return t_images->m_images[static_cast<size_t>(n) - 1].get();
 }
+
+int32_t LoadedImages::count() { return t_images ? static_cast<int32_t>(t_images->m_images.size()) : 0; }
+
+bool LoadedImages::active() { return t_images != nullptr; }
+
+bool LoadedImages::replaceCurrent(std::vector<Ref<tlogoobject>> images) {
+    if (!t_images) return false;
+    t_images->m_images = std::move(images);
+    return true;
+}
+
+tlogoobject* LoadedImages::defaultImage() { return g_numbering.defaultImage ? g_numbering.defaultImage() : nullptr; }
+
+ProjectWriting::ProjectWriting() { ++g_projectWriting; }
+ProjectWriting::~ProjectWriting() { --g_projectWriting; }
+bool ProjectWriting::active() { return g_projectWriting > 0; }
 
 // ---- splitting loaded text ----
 

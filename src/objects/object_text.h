@@ -21,6 +21,16 @@ enum class ObjectTextMode { Names, Ids };
 // Name/value pairs given from outside (the settings clone and load apply).
 using NamedValues = std::vector<std::pair<Ref<tlogoobject>, Ref<tlogoobject>>>;
 
+// How images are numbered when written and given back when read: number 0 is the default
+// turtle shape, written as a number and never stored; two images that hold the same pictures
+// with the same image info get one number. Whoever knows images (the graphics library) sets
+// these at start-up; until then images are only told apart by identity and 0 gives nothing.
+struct ImageNumbering {
+    tlogoobject* (*defaultImage)() = nullptr;          // a fresh value of image 0
+    bool (*sameImage)(tlogoobject*, tlogoobject*) = nullptr;
+};
+void setImageNumbering(const ImageNumbering& numbering);
+
 // Writes objects as instruction lines, each ending in CR LF. The images that the
 // written values hold are numbered in order of first reference (1, 2, ...); images()
 // lists them so that whoever reads the text back can give them again.
@@ -35,10 +45,19 @@ public:
     // image-reference table when images were met, and an empty line. The list of the
     // creating line stays open: the reader closes it at the end of the instruction.
     void writeDefinition(tmultiobject* obj);
+    // An object that exists before any project (the main window) as a .setstate. line on
+    // it: its entries as in a definition, the first of them pair 0.
+    void writeState(tmultiobject* obj);
     // The behaviours (ancestors after the first) as .addbehaviour lines.
     void writeLinks(tmultiobject* obj);
     // A global variable as a make line.
     void writeGlobalVariable(int32_t code, tlogoobject* value);
+    // A property list as a setplist line after an empty line; images in its pairs come back
+    // through nested deepreplace calls, as in make lines.
+    void writePropertyList(const std::string& name, tlogoobject* pairs);
+    // Text of the caller's own (procedure definitions, stacking orders), in its place among
+    // the lines written; the image numbering goes on across it.
+    void append(const std::string& text) { m_text += text; }
 
     const std::string& text() const { return m_text; }
     const std::vector<Ref<tlogoobject>>& images() const { return m_images; }
@@ -47,6 +66,11 @@ private:
     std::string reference(tmultiobject* obj);  // name (path) or "#" and the save id
     std::string entryLine(const std::string& name, tlogoobject* value, int32_t pair);
     int32_t imageNumber(tlogoobject* image);
+    // The entry lines of a definition, the image-reference table and the empty line.
+    void writeEntries(tmultiobject* obj, int32_t pair);
+    // A value that holds images as an expression that gives it back: nested deepreplace
+    // calls around its show form, then each image as ( main'.loadimage N ).
+    std::string valueWithImages(tlogoobject* value);
     void line(const std::string& text) { m_text += text + "\r\n"; }
 
     ObjectTextMode m_mode;
@@ -66,7 +90,8 @@ Ref<tlogoobject> stateNameOfCode(tlogoobject* name);
 Ref<tLogoList> stateListCodesForm(tLogoList* list);
 // The saved form: a list of odd length ends in the image-reference table, which is
 // taken off and puts the images of the current loaded-image list back into the values
-// it names; then the names are converted as above.
+// it names (a number the list lacks, or 0, puts the default turtle shape; with no reading
+// under way the values stand as written); then the names are converted as above.
 Ref<tLogoList> stateListSavedForm(tLogoList* list);
 // The same for pairs already read (newclass reads and evaluates its list first).
 void applyImageTable(NamedValues& pairs, tlogoobject* table);
@@ -80,10 +105,28 @@ public:
     LoadedImages(const LoadedImages&) = delete;
     // Image n of the current list, or nil (out of range, or no reading under way).
     static tlogoobject* image(int32_t n);
+    // How many images the current list holds (0 when no reading is under way).
+    static int32_t count();
+    // Whether a reading is under way on this thread.
+    static bool active();
+    // Replaces the current list (.setloadimage); false when no reading is under way.
+    static bool replaceCurrent(std::vector<Ref<tlogoobject>> images);
+    // Image 0, the default turtle shape (a fresh value), or nil when none is known.
+    static tlogoobject* defaultImage();
 
 private:
     std::vector<Ref<tlogoobject>> m_images;
     LoadedImages* m_previous;
+};
+
+// While a project is written: pictures that objects keep only when their class's
+// savePicture is set are left out (answered as the empty list) unless it is.
+class ProjectWriting {
+public:
+    ProjectWriting();
+    ~ProjectWriting();
+    ProjectWriting(const ProjectWriting&) = delete;
+    static bool active();
 };
 
 // ---- reading text back ----

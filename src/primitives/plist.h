@@ -10,6 +10,8 @@
 
 namespace qm {
 
+class ObjectTextWriter;
+
 class PropertyTable {
 public:
     // A value that is the empty list removes the property instead.
@@ -29,8 +31,8 @@ public:
     bool hasFlag(const std::string& list, uint8_t flag) const;
     // The pps lines of one list, or of every list when the name is empty.
     std::string listing(const std::string& list) const;
-    // setplist instructions that recreate the table, one per non-empty list.
-    std::string saveText() const;
+    // Writes setplist instructions that recreate the table, one per non-empty list in slot order.
+    void save(ObjectTextWriter& writer) const;
     void clear() { m_lists.clear(); }
 
 private:

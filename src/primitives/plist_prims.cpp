@@ -3,6 +3,7 @@
 #include "control_support.h"
 #include "dictionary.h"
 #include "language.h"
+#include "object_text.h"
 #include "plist.h"
 #include "primitives.h"
 #include "registry.h"
@@ -172,17 +173,12 @@ std::string PropertyTable::listing(const std::string& list) const {
     return out;
 }
 
-std::string PropertyTable::saveText() const {
-    const std::string setplist = firstWord("dict", "setplist");
-    std::string out;
+void PropertyTable::save(ObjectTextWriter& writer) const {
     for (const List& l : m_lists) {
         if (!l.used) continue;
         Ref<tLogoList> pairs = pairsOf(l.name);
-        if (pairs->IsEmpty()) continue;
-        Ref<tlogoobject> name = makeRawWord(l.name);
-        out += "\r\n" + setplist + " \"" + name->ShowText(false) + " " + pairs->ShowText(true) + "\r\n";
+        writer.writePropertyList(l.name, pairs.get());
     }
-    return out;
 }
 
 namespace {
