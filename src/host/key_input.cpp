@@ -116,11 +116,17 @@ void KeyRelay::push(const KeyRecord& k) {
     m_wake.notify_all();
 }
 
+void KeyRelay::drain() {
+    std::unique_lock l(m_mutex);
+    m_idle.wait(l, [this] { return m_stopping || (m_queue.empty() && !m_delivering); });
+}
+
 void KeyRelay::stop() {
     std::unique_lock l(m_mutex);
     m_stopping = true;
     m_queue.clear();
     m_wake.notify_all();
+    m_idle.notify_all();
     l.unlock();
     // A delivery under way holds the global lock until it is done; taking it waits for that.
     LockedScope locked;
@@ -135,13 +141,20 @@ void KeyRelay::serve() {
             if (m_stopping) return;
             k = m_queue.front();
             m_queue.pop_front();
+            m_delivering = true;
         }
-        LockedScope locked;
         {
-            std::lock_guard g(m_mutex);
-            if (m_stopping) continue;
+            LockedScope locked;
+            bool stopping;
+            {
+                std::lock_guard g(m_mutex);
+                stopping = m_stopping;
+            }
+            if (!stopping) keyboard().keyEvent(k);
         }
-        keyboard().keyEvent(k);
+        std::lock_guard g(m_mutex);
+        m_delivering = false;
+        if (m_queue.empty()) m_idle.notify_all();
     }
 }
 

@@ -38,6 +38,8 @@ public:
     KeyRelay& operator=(const KeyRelay&) = delete;
 
     void push(const KeyRecord& k);
+    // Waits until every record pushed so far has reached the keyboard (or been dropped by stop()).
+    void drain();
     // Drops what is queued and waits for a delivery under way; later pushes are dropped.
     void stop();
 
@@ -48,6 +50,8 @@ private:
     std::condition_variable m_wake;
     std::deque<KeyRecord> m_queue;  // m_mutex
     bool m_stopping = false;        // m_mutex
+    bool m_delivering = false;      // m_mutex
+    std::condition_variable m_idle;
     std::thread m_thread;           // last: starts once the members above exist
 };
 
