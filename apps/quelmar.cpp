@@ -61,6 +61,25 @@ const char* const kHelp =
     "  --seconds N      stop every process after N seconds\n"
     "  --snapshot PNG   write the current page as a PNG file when the run ends\n"
     "  --window         show the page in a window while the program runs\n"
+    "  --input SCRIPT   drive the run as a person would, once it has started: one command a\n"
+    "                   line, # starts a comment. WHERE is X Y in pixels of the page from its\n"
+    "                   top-left corner, or the name of a visible turtle or pane (its centre):\n"
+    "                     wait MS                   let MS milliseconds pass\n"
+    "                     click WHERE [left|right|middle] [shift] [ctrl] [alt]\n"
+    "                                               press and release a button; press, release\n"
+    "                                               and doubleclick take the same words\n"
+    "                     move WHERE                move the pointer (entering and leaving follow)\n"
+    "                     drag WHERE WHERE          press, move there in steps, release\n"
+    "                     key NAME [shift] [ctrl] [alt]  press and release a key: a character,\n"
+    "                                               f1..f12, enter, esc, tab, backspace, left,\n"
+    "                                               right, up, down, home, end, pageup, pagedown,\n"
+    "                                               insert, delete, space, pause\n"
+    "                     type TEXT                 press and release each character of TEXT\n"
+    "                     answer BUTTON [TEXT]      answer the next dialog (Yes, No, OK, Cancel,\n"
+    "                                               ...), with TEXT for an input dialog\n"
+    "                     snapshot PNG              write the current page now\n"
+    "                   Without --window (or without a display) the run is headless and ends\n"
+    "                   once the script has run and no process is left.\n"
     "  --help, --version\n"
     "Exit status: 0 without errors, 1 when a Logo error was reported, 2 for a usage error or a\n"
     "file that cannot be read.\n";
@@ -92,6 +111,7 @@ int main(int argc, char** argv) {
     double seconds = 0;  // 0: no limit
     std::string snapshot;
     bool window = false;
+    std::string inputPath;  // an input script
     bool languageGiven = false;
     // Options may stand anywhere before "eval"'s text; what is no option is the command and
     // its operands.
@@ -146,6 +166,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             i += joined ? 1 : 2;
+        } else if (opt == "--input") {
+            takeValue(opt, inputPath);
         } else if (opt == "--window") {
             window = true;
             ++i;
@@ -276,6 +298,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::vector<qm::InputCommand> input;
+    if (!inputPath.empty()) {
+        std::ifstream in(inputPath, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "quelmar: cannot read %s\n", inputPath.c_str());
+            return 2;
+        }
+        const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string why;
+        if (!qm::parseInputScript(script, input, why)) {
+            std::fprintf(stderr, "quelmar: %s: %s\n", inputPath.c_str(), why.c_str());
+            return 2;
+        }
+    }
+
     // A windowed run may last long after its last line: what it prints shows as it comes.
     if (window) std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -318,14 +355,24 @@ int main(int argc, char** argv) {
             deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                      std::chrono::duration<double>(seconds));
         bool shown = false;
+        auto report = [](const std::string& m) { std::fprintf(stderr, "quelmar: %s: %s\n", "input", m.c_str()); };
         if (window) {
             // The program starts once its window is up, so that it finds the window and the pointer.
             std::string why;
             shown = qm::runInPageWindow(
-                engine, {.title = title, .deadline = deadline, .start = begin}, why);
+                engine, {.title = title, .deadline = deadline, .start = begin, .input = input, .report = report}, why);
             if (!shown)
                 std::fprintf(stderr, "quelmar: cannot show the page in a window: %s; running without one\n",
                              why.c_str());
+        }
+        if (!shown && !input.empty()) {
+            // A script drives the page in memory through the same window events.
+            std::string why;
+            shown = qm::runInPageWindow(engine,
+                                        {.title = title, .deadline = deadline, .start = begin, .backend = "headless",
+                                         .input = input, .report = report, .endWhenIdle = true},
+                                        why);
+            if (!shown) std::fprintf(stderr, "quelmar: cannot run the input script: %s\n", why.c_str());
         }
         if (!shown) {
             begin();

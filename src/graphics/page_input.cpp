@@ -302,6 +302,11 @@ void PageInputRelay::setPage(tlogopage* page) {
     m_page = page;
 }
 
+void PageInputRelay::drain() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_stopping || (m_queue.empty() && !m_delivering); });
+}
+
 void PageInputRelay::stop() {
     {
         std::lock_guard lock(m_mutex);
@@ -310,6 +315,7 @@ void PageInputRelay::stop() {
         m_queue.clear();
     }
     m_wake.notify_all();
+    m_idle.notify_all();
     m_thread.join();
 }
 
@@ -333,9 +339,12 @@ void PageInputRelay::serve() {
         const PageMouseEvent e = m_queue.front();
         m_queue.pop_front();
         tlogopage* page = m_page;
+        m_delivering = true;
         lock.unlock();
         pageMouse(page, e.what, e.at, e.button, e.keys);  // takes the global lock
         lock.lock();
+        m_delivering = false;
+        if (m_queue.empty()) m_idle.notify_all();
     }
 }
 

@@ -110,6 +110,8 @@ public:
     void setPage(tlogopage* page);
     // Any thread; never waits for the global lock.
     void push(const PageMouseEvent& event);
+    // Waits until every event pushed so far has been delivered (or dropped by stop()).
+    void drain();
     // Drops what is still queued and waits for a delivery under way; whatever comes later is
     // dropped too, so that no event process can start once the processes are being stopped.
     void stop();
@@ -122,6 +124,8 @@ private:
     std::condition_variable m_wake;
     std::deque<PageMouseEvent> m_queue;  // m_mutex
     bool m_stopping = false;             // m_mutex
+    bool m_delivering = false;           // m_mutex
+    std::condition_variable m_idle;
     std::thread m_thread;                // last: starts once the members above exist
 };
 

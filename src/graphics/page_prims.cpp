@@ -1,6 +1,7 @@
 // Page and pane primitives: the background and its colour, the origin and both coordinate
 // systems, cleaning, the turtles on a surface, stacking, and the properties of pages and panes.
 #include "dictionary.h"
+#include "keyboard.h"
 #include "graphic_props.h"
 #include "language.h"
 #include "name_codes.h"
@@ -143,6 +144,7 @@ const PropertyDef kScreenProperties[] = {
 };
 const PropertyDef kPageProperties[] = {
     {prPageWho, getPageWho, setPageWho},
+    {prKeyMenu, getKeyMenu, setKeyMenu},
 };
 const PropertyDef kPaneProperties[] = {
     {prAPos, getPaneAPos, setPaneAPos},

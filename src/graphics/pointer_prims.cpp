@@ -3,6 +3,7 @@
 // what turtles and panes share for the mouse: autoDrag, frozen, freezeme, unfreezeme, isfrozen?,
 // startMove, startDrag, and a pane's clickedpos.
 #include "events.h"
+#include "keyboard.h"
 #include "graphic_props.h"
 #include "property_rows.h"
 #include "registry.h"
@@ -142,6 +143,7 @@ void setFrozen(tmultiobject* self, tlogoobject* v) { mouseStateOf(movable(self))
 const PropertyDef kMovableProperties[] = {
     {prAutoDrag, getAutoDrag, setAutoDrag},
     {prFrozen, getFrozen, setFrozen},
+    {prKeyMenu, getKeyMenu, setKeyMenu},
 };
 
 // freezeme and unfreezeme set the setting as assigning it does, so it is saved as changed.

@@ -8,6 +8,7 @@
 #include "global_lock.h"
 #include "graphic_objects.h"
 #include "graphics/image/png.h"
+#include "keyboard.h"
 #include "language.h"
 #include "main_table.h"
 #include "main_window.h"
@@ -51,6 +52,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerProcessPrimitives(*m_main);
     registerEventPrimitives(*m_main);
     registerStreamPrimitives(*m_main);
+    registerKeyboardPrimitives(*m_main);
     registerTimePrimitives(*m_main);
     registerWorkspacePrimitives(*m_main);
     registerHostPrimitives(*m_main);
@@ -75,6 +77,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     initProcessSystem(&m_reporter);
     {
         LockedScope locked;
+        keyboard().reset();
         createMainWindow(*m_cx, windowParent, windowCaption);
         beginProjectObjects();
     }
@@ -88,6 +91,7 @@ Engine::~Engine() {
     m_mainObject = nullptr;
     m_cx.reset();
     m_mainCx.reset();
+    keyboard().reset();
     releaseMainWindow();
     if (m_main) {
         m_main->eraseChildren();

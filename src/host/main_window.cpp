@@ -11,6 +11,7 @@
 #include "events.h"
 #include "global_lock.h"
 #include "graphic_props.h"
+#include "keyboard.h"
 #include "language.h"
 #include "name_codes.h"
 #include "primitives.h"
@@ -153,6 +154,7 @@ tlogoobject* getAcceptKeyMenu(tmultiobject* self) { return makeBool(window(self)
 void setAcceptKeyMenu(tmultiobject* self, tlogoobject* v) {
     if (!v->IsBool()) throw eLogoException(erNotBool, v);
     window(self).acceptKeyMenu = v->ToBool();
+    keyboard().acceptKeyMenus = v->ToBool();
 }
 tlogoobject* getAcceptVoiceMenu(tmultiobject* self) { return makeBool(window(self).acceptVoiceMenu); }
 void setAcceptVoiceMenu(tmultiobject* self, tlogoobject* v) {
@@ -198,6 +200,7 @@ const PropertyDef kWindowProperties[] = {
     {prShown, getShown, setShown},
     {prActivePage, getActivePage, setActivePage},
     {prAcceptKeyMenu, getAcceptKeyMenu, setAcceptKeyMenu},
+    {prKeyMenu, getKeyMenu, setKeyMenu},
     {prAcceptVoiceMenu, getAcceptVoiceMenu, setAcceptVoiceMenu},
 };
 const PropertyDef kPluginWindowProperties[] = {
@@ -617,6 +620,15 @@ tSplitwindow* createMainWindow(ProcessContext& cx, std::uint64_t parentHandle, c
     w->defaultCaption = caption.empty();
     // Pages made from now on are the window's; those made before (none at start-up) stay unlisted.
     setPageOwner(w);
+    // Key menus run for the window itself and for the objects of the page shown.
+    keyboard().ownerShown = [](tmultiobject* owner) {
+        tSplitwindow* window = mainWindow();
+        if (owner == window) return true;
+        const tlogopage* page = window ? window->current() : nullptr;
+        for (tmultiobject* o = owner; o && page; o = o->place)
+            if (o == page) return true;
+        return false;
+    };
     return w;
 }
 

@@ -24,6 +24,8 @@
 #include "global_lock.h"
 #include "graphic_objects.h"
 #include "host/page_window.h"
+#include "key_input.h"
+#include "platform/headless/headless_backend.h"
 #include "language.h"
 #include "main_window.h"
 #include "page_input.h"
@@ -150,6 +152,54 @@ private:
     bool m_maximised;
 };
 
+// An input script's events, handed to the window as the window system hands it a person's: on the
+// headless backend they are injected into its event queue, on a real display they are given to the
+// window on its thread, the pointer moved first to where a mouse event happens.
+class ScriptWindow final : public ScriptTarget {
+public:
+    ScriptWindow(platform::Backend& backend, PageWindow*& window, Engine& engine)
+        : m_backend(backend), m_window(window), m_engine(engine) {}
+
+    void deliver(const platform::Event& event) override {
+        m_backend.post([this, e = event]() mutable {
+            if (!m_window) return;
+            const bool isMouse = e.type != platform::EventType::KeyDown && e.type != platform::EventType::KeyUp;
+            e.window = &m_window->window();
+            if (isMouse) {
+                const Point offset = m_window->pageOffset();
+                e.x += offset.x;
+                e.y += offset.y;
+            }
+            if (m_backend.name() == "headless") {
+                ++m_injected;
+                static_cast<platform::HeadlessBackend&>(m_backend).inject(e);
+                return;
+            }
+            if (isMouse) {
+                const Point at = m_window->window().screenPosition();
+                m_backend.warpPointer({at.x + e.x, at.y + e.y});
+            }
+            m_window->handle(e);
+        });
+    }
+    std::optional<Point> centreOf(const std::string& name) override { return visibleObjectCentre(name); }
+    bool snapshot(const std::string& path, std::string& error) override { return m_engine.writeSnapshot(path, error); }
+
+    // Returns once the window has handled every event delivered so far. The loop takes at most one
+    // injected event between two rounds of its tasks, so as many rounds as events injected (and one
+    // for the delivering tasks themselves) see them all handled.
+    void settle() {
+        const std::uint64_t rounds = m_injected.load() + 1;
+        for (std::uint64_t i = 0; i < rounds; ++i) m_backend.call([] {});
+    }
+
+private:
+    platform::Backend& m_backend;
+    PageWindow*& m_window;
+    Engine& m_engine;
+    std::atomic<std::uint64_t> m_injected{0};  // the UI thread's count, read by the settling thread
+};
+
 // What the window shows, and the surfaces of erased pages it may still be using. Everything here
 // is changed with the global lock held.
 struct ShownPages {
@@ -170,18 +220,22 @@ std::string whyNotOnScreen(const platform::Backend& backend) {
 
 bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::string& why) {
     std::string error;
-    std::unique_ptr<platform::Backend> backend = platform::chooseBackend(error);  // this thread: the UI thread
+    // This thread: the UI thread.
+    std::unique_ptr<platform::Backend> backend =
+        options.backend.empty() ? platform::chooseBackend(error) : platform::createBackend(options.backend, error);
     if (!backend) {
         why = error;
         return false;
     }
-    if (why = whyNotOnScreen(*backend); !why.empty()) return false;
+    if (options.backend.empty())
+        if (why = whyNotOnScreen(*backend); !why.empty()) return false;
 
     // Pages are held for the run, so that their records outlive every mouse delivery. The keeper
     // and the listener are set with the first page read, so that no erasing or switching comes in
     // between.
     PageInputRelay mouse;
     WindowMouse windowMouse(mouse);
+    KeyRelay keys;
     PageWindow* pageWindow = nullptr;  // the UI thread's, once it is there
     WindowPointer pointer(*backend, pageWindow);
     ShownPages shown;
@@ -241,6 +295,11 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     std::atomic<bool> ended{false};
     std::thread waiter;
 
+    ScriptWindow scriptTarget(*backend, pageWindow, engine);
+    // The window's keys go to the keyboard through the relay, as the mouse goes to the page.
+    run.onKey = [&keys](const platform::Event& e) {
+        if (std::optional<KeyRecord> k = keyRecordOf(e)) keys.push(*k);
+    };
     run.window.title = options.title;
     run.window.parent = options.parent;
     run.window.fillParent = options.parent != 0;
@@ -254,7 +313,17 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
                 setPointerHost(&pointer);
             }
             if (options.start) options.start();
-            {
+            std::unique_ptr<InputScriptRun> script;
+            if (!options.input.empty()) script = std::make_unique<InputScriptRun>(options.input, scriptTarget, options.report);
+            if (options.endWhenIdle) {
+                const auto* deadline = options.deadline ? &*options.deadline : nullptr;
+                if (script) script->waitUntilDone(deadline);
+                // What the script's last events start counts too: they are handed on first.
+                scriptTarget.settle();
+                keys.drain();
+                mouse.drain();
+                engine.waitForProcesses(deadline);
+            } else {
                 std::unique_lock lock(mutex);
                 auto asked = [&closeAsked] { return closeAsked; };
                 if (options.deadline)
@@ -262,6 +331,8 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
                 else
                     wake.wait(lock, asked);
             }
+            script.reset();
+            keys.stop();
             mouse.stop();
             engine.stopProcesses();
             {

@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine.h"
+#include "input_script.h"
 
 namespace qm {
 
@@ -27,6 +29,15 @@ struct WindowRunOptions {
     // that is not the user-interface thread), so that nothing they do with the pointer or the
     // window comes before the window. Not called when no window can be shown.
     std::function<void()> start;
+    // The backend by name ("headless": in memory, nothing on screen); empty: the start-up choice,
+    // which must show the window on screen.
+    std::string backend;
+    // An input script, started once `start` has returned; what fails in it is told to `report`.
+    std::vector<InputCommand> input;
+    std::function<void(const std::string&)> report;
+    // The run ends once the script has run and no process is left (or at the deadline), not when
+    // the window is closed.
+    bool endWhenIdle = false;
 };
 
 // Call on the thread that started the engine, without the global lock. Shows the current page,

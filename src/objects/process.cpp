@@ -198,6 +198,8 @@ void tLogoprocess::threadMain() {
                 e.recordProcedure(nameCodes().textOf(eventCode), setup.object.get(), -1, ipEvent);
             } else if (kind == pkDrag && !e.located) {
                 e.recordProcedure(name, setup.object.get(), -1, ipAutoDrag);
+            } else if (kind == pkKeyMenu && !e.located) {
+                e.recordProcedure(name, setup.object.get(), -1, ipKeyMenu);
             }
             if (reporter) reporter->reportError(e);
         } catch (eOutputException&) {

@@ -2,6 +2,7 @@
 // readfrom opens a text input that readlist, readword, readchar and eof? read; clipboard.
 #include "clipboard.h"
 #include "dictionary.h"
+#include "keyboard.h"
 #include "multiobject.h"
 #include "primitives.h"
 #include "reader.h"
@@ -105,11 +106,12 @@ void primReadword(ProcessContext& cx, int32_t n) {
 
 void primEofP(ProcessContext& cx, int32_t n) { finish(cx, n, makeBool(inputExhausted())); }
 
-// FIXME: without an input stream readchar waits for a key; until the main window keeps
-// its key buffer it outputs the empty word as at the end of a stream.
+// The next character of the input stream (the empty word at its end); without a stream the
+// character of the next key, waited for.
 void primReadchar(ProcessContext& cx, int32_t n) {
     std::string c;
-    if (!inputExhausted()) c = std::string(1, streams().input[streams().inputPos++]);
+    if (!streams().inputOpen) c = keyCharacter(keyboard().takeKey(cx));
+    else if (!inputExhausted()) c = std::string(1, streams().input[streams().inputPos++]);
     Ref<tlogoobject> w = makeRawWord(c);
     finish(cx, n, w.get());
 }

@@ -6,6 +6,9 @@
 #include "control_support.h"
 #include "events.h"
 #include "graphic_objects.h"
+#include "key_input.h"
+#include "keyboard.h"
+#include "language.h"
 #include "name_codes.h"
 #include "registry.h"
 #include "screen_pointer.h"
@@ -59,7 +62,43 @@ void primTestPageMouse(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
+// (%key NAME MODIFIER...): a key pressed and released as the window's keyboard gives it, NAME as
+// input scripts name keys, modifiers "shift "ctrl "alt; "down or "up alone gives only that half.
+void primTestKey(ProcessContext& cx, int32_t n) {
+    std::uint32_t modifiers = 0;
+    bool down = true, up = true;
+    for (int32_t i = 1; i < n; ++i) {
+        const std::string m = input(cx, n, i)->GetText();
+        if (m == "shift") modifiers |= platform::kShift;
+        else if (m == "ctrl") modifiers |= platform::kControl;
+        else if (m == "alt") modifiers |= platform::kAlt;
+        else if (m == "down") up = false;
+        else if (m == "up") down = false;
+        else throw eLogoException(erBadValue, input(cx, n, i));
+    }
+    platform::Event e;
+    if (!keyPressEvent(cp1250ToUtf8(input(cx, n, 0)->GetText()), modifiers, e)) throw eLogoException(erBadValue, input(cx, n, 0));
+    if (down)
+        if (auto k = keyRecordOf(e)) keyboard().keyEvent(*k);
+    e.type = platform::EventType::KeyUp;
+    if (up)
+        if (auto k = keyRecordOf(e)) keyboard().keyEvent(*k);
+    finish(cx, n, nullptr);
+}
+
+// The records the key buffer holds, oldest first, each as readkey would give it.
+void primTestKeyBuffer(ProcessContext& cx, int32_t n) {
+    ListBuilder b;
+    for (const KeyRecord& k : keyboard().bufferedKeys()) {
+        Ref<tlogoobject> code = makeInt(keyCode(k));
+        b.append(code.get());
+    }
+    finish(cx, n, b.finish());
+}
+
 const PrimitiveRow kTestPrimitives[] = {
+    {"%key", DescKind::Main, 1, true, etFun, primTestKey, 0, true},
+    {"%keybuffer", DescKind::Main, 0, false, etFun, primTestKeyBuffer, 0, true},
     {"%testmouse", DescKind::Main, 3, false, etFun, primTestMouse, 0, true},
     {"%raiseandwait", DescKind::Main, 2, false, etFun, primRaiseAndWait, 0, true},
     {"%pagemouse", DescKind::Main, 4, true, etFun, primTestPageMouse, 0, true},

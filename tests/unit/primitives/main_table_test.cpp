@@ -30,8 +30,8 @@ const std::set<std::string> kBuiltElsewhere = {
 // video and the clipboard.
 const std::set<std::string> kNotYetBuilt = {
     "colourchooser", "linewidthchooser", "fillpatternchooser", "linepatternchooser", "playChooser",
-    "chooser", "editimage", "messagebox", "dialogbox", "readlistdialog", "readworddialog", "key?",
-    "key", "readkey", "lastkey", "bye", "popup", "say", "setvoice", "voiceChooser", "openvideo",
+    "chooser", "editimage", "messagebox", "dialogbox", "readlistdialog", "readworddialog", "bye",
+    "popup", "say", "setvoice", "voiceChooser", "openvideo",
     "closevideo", "playwave", "playfile", "play", "note", "rest", "setinstrument", "mci",
     "loadimagelist", "saveimage", "savebitmap", "appendimage",
 };

@@ -1,0 +1,342 @@
+// Reading input scripts and running them against the window of a run.
+#include "input_script.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "dialog_answers.h"
+#include "global_lock.h"
+#include "graphic_objects.h"
+#include "key_input.h"
+#include "language.h"
+#include "page_input.h"
+#include "surface/turtle.h"
+
+namespace qm {
+
+namespace {
+
+using platform::EventType;
+using Kind = InputCommand::Kind;
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool integerOf(const std::string& t, std::int64_t& out) {
+    if (t.empty()) return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(t.c_str(), &end, 10);
+    if (*end || v < -1000000000 || v > 1000000000) return false;
+    out = v;
+    return true;
+}
+
+// The text after the first `words` words of the line, its blanks kept.
+std::string restOfLine(const std::string& line, int words) {
+    size_t i = 0;
+    for (int w = 0; w < words; ++w) {
+        i = line.find_first_not_of(" \t", i);
+        i = line.find_first_of(" \t", i);
+        if (i == std::string::npos) return {};
+    }
+    return line.substr(i + 1);
+}
+
+// WHERE at words[i]: "X Y" or an object's name; answers the index after it, or 0 when missing.
+size_t placeOf(const std::vector<std::string>& w, size_t i, ScriptPlace& out) {
+    if (i >= w.size()) return 0;
+    std::int64_t x, y;
+    if (integerOf(w[i], x)) {
+        if (i + 1 >= w.size() || !integerOf(w[i + 1], y)) return 0;
+        out.at = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+        return i + 2;
+    }
+    out.object = w[i];
+    return i + 1;
+}
+
+// The modifier words (and for the mouse the button words) from words[i] on; false at any other word.
+bool optionsOf(const std::vector<std::string>& w, size_t i, bool mouse, InputCommand& c, std::string& bad) {
+    for (; i < w.size(); ++i) {
+        const std::string& t = w[i];
+        if (t == "shift") c.modifiers |= platform::kShift;
+        else if (t == "ctrl") c.modifiers |= platform::kControl;
+        else if (t == "alt") c.modifiers |= platform::kAlt;
+        else if (mouse && t == "left") c.button = platform::MouseButton::Left;
+        else if (mouse && t == "right") c.button = platform::MouseButton::Right;
+        else if (mouse && t == "middle") c.button = platform::MouseButton::Middle;
+        else {
+            bad = t;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t heldBit(platform::MouseButton b) {
+    switch (b) {
+    case platform::MouseButton::Left: return platform::kLeftHeld;
+    case platform::MouseButton::Right: return platform::kRightHeld;
+    case platform::MouseButton::Middle: return platform::kMiddleHeld;
+    default: return 0;
+    }
+}
+
+// One UTF-8 character from s at i (advancing i).
+std::string nextCharacter(const std::string& s, size_t& i) {
+    size_t n = 1;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0xF0) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    std::string ch = s.substr(i, n);
+    i += n;
+    return ch;
+}
+
+} // namespace
+
+bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    out.clear();
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> w = wordsOf(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        InputCommand c;
+        c.line = number;
+        const std::string& cmd = w[0];
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        // A word that starts with # ends the line, except in the texts of type and answer and as
+        // the name of a key.
+        if (cmd != "type" && cmd != "answer") {
+            for (size_t i = 1; i < w.size(); ++i)
+                if (w[i][0] == '#' && !(cmd == "key" && i == 1)) {
+                    w.resize(i);
+                    break;
+                }
+        }
+        std::string bad;
+        if (cmd == "wait") {
+            c.kind = Kind::Wait;
+            if (w.size() != 2 || !integerOf(w[1], c.milliseconds) || c.milliseconds < 0)
+                return fail("wait needs one number of milliseconds");
+        } else if (cmd == "click" || cmd == "press" || cmd == "release" || cmd == "doubleclick" || cmd == "move") {
+            c.kind = cmd == "click" ? Kind::Click : cmd == "press" ? Kind::Press : cmd == "release" ? Kind::Release
+                   : cmd == "doubleclick" ? Kind::DoubleClick : Kind::Move;
+            const size_t next = placeOf(w, 1, c.where);
+            if (!next) return fail(cmd + " needs a place: X Y in pixels of the page, or an object's name");
+            if (!optionsOf(w, next, c.kind != Kind::Move, c, bad)) return fail("unknown word " + bad + " after " + cmd);
+        } else if (cmd == "drag") {
+            c.kind = Kind::Drag;
+            const size_t mid = placeOf(w, 1, c.where);
+            const size_t next = mid ? placeOf(w, mid, c.to) : 0;
+            if (!next) return fail("drag needs two places, each X Y or an object's name");
+            if (!optionsOf(w, next, true, c, bad)) return fail("unknown word " + bad + " after drag");
+        } else if (cmd == "key") {
+            c.kind = Kind::Key;
+            if (w.size() < 2) return fail("key needs the name of a key");
+            c.text = w[1];
+            platform::Event probe;
+            if (!keyPressEvent(c.text, 0, probe)) return fail("no key is named " + c.text);
+            if (!optionsOf(w, 2, false, c, bad)) return fail("unknown word " + bad + " after key");
+        } else if (cmd == "type") {
+            c.kind = Kind::Type;
+            c.text = restOfLine(line, 1);
+            if (c.text.empty()) return fail("type needs a text");
+        } else if (cmd == "answer") {
+            c.kind = Kind::Answer;
+            if (w.size() < 2) return fail("answer needs a button");
+            c.text = w[1];
+            c.answerText = restOfLine(line, 2);
+        } else if (cmd == "snapshot") {
+            c.kind = Kind::Snapshot;
+            if (w.size() != 2) return fail("snapshot needs one file name");
+            c.text = w[1];
+        } else {
+            return fail("unknown command " + cmd);
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+std::optional<Point> visibleObjectCentre(const std::string& utf8Name) {
+    LockedScope locked;
+    tlogopage* page = currentPage();
+    if (!page || !page->surface) return std::nullopt;
+    tmultiobject* obj = nullptr;
+    try {
+        Ref<tlogoobject> name = makeWord(utf8ToCp1250(utf8Name));
+        obj = findObject(page, name.get());
+    } catch (eLogoException&) {
+        return std::nullopt;
+    }
+    const Point pageAt = screenOriginOf(*page->surface);
+    if (tTurtle* t = turtleObjectOf(obj)) {
+        Surface* s = t->turtle->surface();
+        if (!s || !t->turtle->shown()) return std::nullopt;
+        const Point origin = screenOriginOf(*s), pixel = s->toAbsolutePixel(t->turtle->position());
+        return Point{origin.x + pixel.x - pageAt.x, origin.y + pixel.y - pageAt.y};
+    }
+    if (auto* pane = dynamic_cast<tlogopane*>(obj); pane && pane->surface && pane->surface->visible()) {
+        const Point origin = screenOriginOf(*pane->surface);
+        return Point{origin.x - pageAt.x + pane->surface->width() / 2, origin.y - pageAt.y + pane->surface->height() / 2};
+    }
+    return std::nullopt;
+}
+
+// ---- running ----
+
+InputScriptRun::InputScriptRun(std::vector<InputCommand> commands, ScriptTarget& target,
+                               std::function<void(const std::string&)> report)
+    : m_commands(std::move(commands)), m_target(target), m_report(std::move(report)), m_thread([this] { run(); }) {}
+
+InputScriptRun::~InputScriptRun() {
+    stop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void InputScriptRun::stop() {
+    {
+        std::lock_guard g(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+}
+
+void InputScriptRun::waitUntilDone(const std::chrono::steady_clock::time_point* deadline) {
+    std::unique_lock l(m_mutex);
+    auto finished = [this] { return m_done.load(); };
+    if (deadline) m_wake.wait_until(l, *deadline, finished);
+    else m_wake.wait(l, finished);
+}
+
+bool InputScriptRun::pause(std::chrono::milliseconds time) {
+    std::unique_lock l(m_mutex);
+    return !m_wake.wait_for(l, time, [this] { return m_stop; });
+}
+
+bool InputScriptRun::place(const InputCommand& c, const ScriptPlace& p, Point& out) {
+    if (p.object.empty()) {
+        out = p.at;
+        return true;
+    }
+    if (std::optional<Point> at = m_target.centreOf(p.object)) {
+        out = *at;
+        return true;
+    }
+    if (m_report) m_report("line " + std::to_string(c.line) + ": no visible object is named " + p.object);
+    return false;
+}
+
+void InputScriptRun::mouse(EventType type, Point at, const InputCommand& c, std::uint32_t held) {
+    platform::Event e;
+    e.type = type;
+    e.x = at.x;
+    e.y = at.y;
+    e.modifiers = c.modifiers | held;
+    if (type != EventType::MouseMove) e.button = c.button;
+    m_target.deliver(e);
+}
+
+void InputScriptRun::key(const std::string& name, std::uint32_t modifiers, const InputCommand& c) {
+    platform::Event e;
+    if (!keyPressEvent(name, modifiers, e)) {
+        if (m_report) m_report("line " + std::to_string(c.line) + ": no key is named " + name);
+        return;
+    }
+    m_target.deliver(e);
+    e.type = EventType::KeyUp;
+    m_target.deliver(e);
+}
+
+void InputScriptRun::run() {
+    std::uint32_t held = 0;  // buttons pressed by the script and not released yet
+    for (const InputCommand& c : m_commands) {
+        {
+            std::lock_guard g(m_mutex);
+            if (m_stop) break;
+        }
+        Point a, b;
+        const std::uint32_t bit = heldBit(c.button);
+        switch (c.kind) {
+        case Kind::Wait:
+            if (!pause(std::chrono::milliseconds(c.milliseconds))) break;
+            break;
+        case Kind::Move:
+            if (place(c, c.where, a)) mouse(EventType::MouseMove, a, c, held);
+            break;
+        case Kind::Click:
+        case Kind::Press:
+        case Kind::Release:
+        case Kind::DoubleClick:
+            if (!place(c, c.where, a)) break;
+            mouse(EventType::MouseMove, a, c, held);
+            if (c.kind != Kind::Release) {
+                mouse(EventType::MouseDown, a, c, held);
+                held |= bit;
+            }
+            if (c.kind == Kind::Press) break;
+            held &= ~bit;
+            mouse(EventType::MouseUp, a, c, held);
+            if (c.kind == Kind::DoubleClick) {
+                mouse(EventType::MouseDoubleClick, a, c, held);
+                mouse(EventType::MouseUp, a, c, held);
+            }
+            break;
+        case Kind::Drag: {
+            if (!place(c, c.where, a) || !place(c, c.to, b)) break;
+            mouse(EventType::MouseMove, a, c, held);
+            mouse(EventType::MouseDown, a, c, held);
+            held |= bit;
+            // In steps of about 8 pixels, a few milliseconds apart, as a hand moves.
+            const int dx = b.x - a.x, dy = b.y - a.y;
+            const int steps = std::max(1, std::max(std::abs(dx), std::abs(dy)) / 8);
+            for (int i = 1; i <= steps; ++i) {
+                mouse(EventType::MouseMove, {a.x + dx * i / steps, a.y + dy * i / steps}, c, held);
+                if (!pause(std::chrono::milliseconds(5))) break;
+            }
+            held &= ~bit;
+            mouse(EventType::MouseUp, b, c, held);
+            break;
+        }
+        case Kind::Key: key(c.text, c.modifiers, c); break;
+        case Kind::Type:
+            for (size_t i = 0; i < c.text.size();) {
+                const std::string ch = nextCharacter(c.text, i);
+                const std::string cp = utf8ToCp1250(ch);
+                // A capital is typed with Shift.
+                const bool capital = cp.size() == 1 && kFoldAnsi[static_cast<unsigned char>(cp[0])] >= 'A' &&
+                                     kFoldAnsi[static_cast<unsigned char>(cp[0])] <= 'Z' &&
+                                     kUpperCp1250[static_cast<unsigned char>(cp[0])] == static_cast<unsigned char>(cp[0]);
+                key(ch == " " ? "space" : ch, capital ? platform::kShift : 0, c);
+            }
+            break;
+        case Kind::Answer: DialogAnswers::instance().push({c.text, c.answerText}); break;
+        case Kind::Snapshot: {
+            std::string why;
+            if (!m_target.snapshot(c.text, why) && m_report)
+                m_report("line " + std::to_string(c.line) + ": cannot write the snapshot " + c.text + ": " + why);
+            break;
+        }
+        }
+    }
+    {
+        std::lock_guard g(m_mutex);
+        m_done = true;
+    }
+    m_wake.notify_all();
+}
+
+} // namespace qm

@@ -1,0 +1,58 @@
+// The window's keys on their way to the keyboard: window key events turned into key records, the
+// key events a person's keyboard gives for a named key (input scripts and tests), and the relay
+// that hands them to the keyboard without the window's thread ever waiting for the global lock.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "keyboard.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+// The record of a window's KeyDown or KeyUp: a key of the special-key table by its number (Pause as
+// skBreak), any other by the last character it types (code page 1250); none for a key that types
+// nothing (a lone Shift, Ctrl or Alt, or a dead key the input method keeps).
+std::optional<KeyRecord> keyRecordOf(const platform::Event& e);
+
+// The press of a key as a keyboard gives it (KeyUp is the same with the type changed): `name` is one
+// character (UTF-8) or one of f1..f12, enter, esc, tab, backspace, left, right, up, down, home, end,
+// pageup, pagedown, insert, delete, space, pause; `modifiers` platform::Modifier bits. The text is what the
+// key types then: Ctrl with a letter its control character, Shift with a letter the capital.
+// False when the name is none of these.
+bool keyPressEvent(std::string_view name, std::uint32_t modifiers, platform::Event& out);
+
+// Hands key records to the keyboard in order, on a thread of its own that takes the global lock
+// for each; push never waits.
+class KeyRelay {
+public:
+    KeyRelay();
+    ~KeyRelay();
+    KeyRelay(const KeyRelay&) = delete;
+    KeyRelay& operator=(const KeyRelay&) = delete;
+
+    void push(const KeyRecord& k);
+    // Waits until every record pushed so far has reached the keyboard (or been dropped by stop()).
+    void drain();
+    // Drops what is queued and waits for a delivery under way; later pushes are dropped.
+    void stop();
+
+private:
+    void serve();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<KeyRecord> m_queue;  // m_mutex
+    bool m_stopping = false;        // m_mutex
+    bool m_delivering = false;      // m_mutex
+    std::condition_variable m_idle;
+    std::thread m_thread;           // last: starts once the members above exist
+};
+
+} // namespace qm
