@@ -603,6 +603,31 @@ print "done
     EXPECT_EQ(run.exitStatus(), 0) << run.err();
 }
 
+// The input dialog's field is typed into with the window's own keys: characters, Backspace and
+// Enter; Esc answers a Yes/No question with No.
+TEST_F(QuelmarWindowTest, KeysTypeIntoTheInputDialogAndAnswerQuestions) {
+    const fs::path asking = program("typing.lgo", R"(print "asking
+print (readworddialog [Your name?])
+print dialogbox [Again?]
+)");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", asking.string()});
+    const auto window = findWindow("Quelmar - typing.lgo");
+    ASSERT_TRUE(window) << run.err();
+    ASSERT_TRUE(eventually([&] { return run.out() == "asking\n"; })) << run.out() << run.err();
+    std::this_thread::sleep_for(300ms);  // the dialog shows
+    const std::string id = std::to_string(*window);
+    const std::string typing = "xdotool windowfocus --sync " + id + " type --delay 30 Karx";
+    ASSERT_EQ(std::system(typing.c_str()), 0) << typing;
+    const std::string keys = "xdotool key --delay 30 BackSpace e l Return";
+    ASSERT_EQ(std::system(keys.c_str()), 0) << keys;
+    EXPECT_TRUE(eventually([&] { return run.out() == "asking\nKarel\n"; })) << run.out() << run.err();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    EXPECT_TRUE(eventually([&] { return run.out() == "asking\nKarel\n7\n"; })) << run.out() << run.err();
+    askToClose(*window);
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
