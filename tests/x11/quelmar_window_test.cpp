@@ -628,6 +628,15 @@ print dialogbox [Again?]
     EXPECT_EQ(run.exitStatus(), 0) << run.err();
 }
 
+// bye in a program of its own: the window closes and the program ends, nothing after bye running.
+TEST_F(QuelmarWindowTest, ByeClosesTheWindowAndEndsTheProgram) {
+    const fs::path leaving = program("bye.lgo", "launch [forever [wait 10]]\nprint \"before\nwait 300\nbye\nprint \"never\n");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", leaving.string()});
+    ASSERT_TRUE(findWindow("Quelmar - bye.lgo")) << run.err();
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+    EXPECT_EQ(run.out(), "before\n");
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {

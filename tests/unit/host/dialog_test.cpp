@@ -10,6 +10,7 @@
 #include "dialog_view.h"
 #include "dictionary.h"
 #include "engine.h"
+#include "graphics/image/png.h"
 #include "graphics/text/text.h"
 
 namespace qm {
@@ -156,6 +157,37 @@ TEST_F(DialogTest, AChoosersSampleWritesItsValueIntoTheField) {
         if (!c.value.empty()) EXPECT_EQ(v.field(), c.value);
         else EXPECT_FALSE(v.field().empty());
         EXPECT_EQ(v.handle(key(Key::Enter))->field, v.field());
+    }
+}
+
+// The dialog as drawn, against pictures looked at: a question with its icon and a chooser's samples.
+TEST_F(DialogTest, PicturesAsLookedAt) {
+    DialogRequest warning;
+    warning.caption = "Stop";
+    warning.text = "Something went wrong.\nSecond line here.";
+    warning.icon = DialogIcon::Exclamation;
+    warning.buttons = {dbAbort, dbRetry, dbIgnore};
+    DialogRequest patterns;
+    patterns.kind = DialogKind::FillPatterns;
+    patterns.caption = "Caption";
+    patterns.text = "Choose something here, please.";
+    patterns.buttons = {dbOK, dbCancel};
+    patterns.field = "12";
+    const DialogView question(warning, 512);
+    DialogView chooser(patterns, 512);
+    chooser.handle(mouse(EventType::MouseDown, chooser.sampleRects()[3]));
+    const std::pair<const char*, const Bitmap*> cases[] = {
+        {"dialog_abort_retry_ignore.png", &question.picture()},
+        {"dialog_fill_patterns.png", &chooser.picture()},
+    };
+    for (const auto& [name, picture] : cases) {
+        std::string error;
+        const auto reference = readPng(std::string(QM_DIALOG_REFERENCES) + "/" + name, error);
+        ASSERT_TRUE(reference) << error;
+        if (!(*reference == *picture)) {
+            writePng(*picture, testing::TempDir() + name, error);
+            ADD_FAILURE() << name << " differs; the picture drawn is in " << testing::TempDir();
+        }
     }
 }
 
