@@ -2,6 +2,7 @@
 #include "engine.h"
 
 #include "colours.h"
+#include "dialog_prims.h"
 #include "dictionary.h"
 #include "error_text.h"
 #include "evaluator.h"
@@ -58,6 +59,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerHostPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
     registerWindowClasses(*m_main);
+    registerDialogPrimitives(*m_main);
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);
@@ -81,11 +83,18 @@ bool Engine::start(const std::string& languageName, std::string& error) {
         createMainWindow(*m_cx, windowParent, windowCaption);
         beginProjectObjects();
     }
+    // Standalone, bye ends the run; embedded in a page, the page decides when the engine ends.
+    setByeAction([this] {
+        if (windowParent != 0) return false;
+        endRun();
+        return true;
+    });
     m_started = true;
     return true;
 }
 
 Engine::~Engine() {
+    setByeAction(nullptr);
     if (m_started) processShutdown();
     LockedScope locked;  // the last values go with the lock held, as every value does
     m_mainObject = nullptr;
@@ -132,6 +141,11 @@ void Engine::startProject(const std::string& path) {
                 if (projectLoader) projectLoader(cx, path);
             } catch (eLogoException& e) {
                 reportError(e);
+            } catch (eTerminateException&) {
+                // Stopped while loading (a polite close, stopall): the window shows the pages
+                // as far as they came.
+                if (tSplitwindow* w = mainWindow()) w->hideLoadingPanel();
+                throw;
             }
             if (tSplitwindow* w = mainWindow()) w->hideLoadingPanel();
         },
@@ -161,6 +175,18 @@ void Engine::setCloseRequest(std::function<void()> request) {
 void Engine::requestClose() {
     std::lock_guard lock(m_closeMutex);
     if (m_closeRequest) m_closeRequest();
+}
+
+void Engine::endRun() {
+    {
+        std::lock_guard lock(m_closeMutex);
+        if (m_closeRequest) {
+            m_closeRequest();
+            return;
+        }
+    }
+    // No window: every process is asked to stop (without waiting, as the caller may be one).
+    for (const ProcessPtr& p : processes().live()) p->requestStop();
 }
 
 bool Engine::writeSnapshot(const std::string& path, std::string& error) {

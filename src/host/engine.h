@@ -71,6 +71,9 @@ public:
     // Ends the run the way closing its window does; the window run sets it while it runs. Any thread.
     void setCloseRequest(std::function<void()> request);
     void requestClose();
+    // Ends the run as bye does: as closing the window does when there is one, else by asking every
+    // process to stop. Any thread, a process's own included.
+    void endRun();
 
     // The main window made by start: a child of this window (0: a window of its own), with this
     // caption (empty: the default one). Set before start.

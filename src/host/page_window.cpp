@@ -161,6 +161,40 @@ void PageWindow::setPanel(const std::string& text) {
     repaintNow();
 }
 
+void PageWindow::setOverlay(Bitmap picture, std::function<void(const platform::Event&)> input) {
+    if (m_overlay.empty() && m_overPage) leave();  // the page loses the mouse to the dialog
+    m_overlay = std::move(picture);
+    m_overlayInput = std::move(input);
+    placeOverlay();
+    m_pictureStale = true;
+    repaintNow();
+}
+
+void PageWindow::clearOverlay() {
+    if (m_overlay.empty()) return;
+    m_overlay = Bitmap();
+    m_overlayInput = nullptr;
+    m_pictureStale = true;
+    repaintNow();
+}
+
+// Centred in the window; a window smaller than the overlay shows its top-left part.
+void PageWindow::placeOverlay() {
+    m_overlayAt = {std::max<std::int64_t>(0, (std::int64_t{m_picture.width()} - m_overlay.width()) / 2),
+                   std::max<std::int64_t>(0, (std::int64_t{m_picture.height()} - m_overlay.height()) / 2)};
+}
+
+Rect PageWindow::paintOverlay() {
+    if (m_overlay.empty()) return {};
+    const Rect target = Rect::fromSize(m_overlayAt.x, m_overlayAt.y, m_overlay.width(), m_overlay.height())
+                            .intersected(m_picture.bounds());
+    for (std::int64_t y = target.top; y < target.bottom; ++y) {
+        const std::uint32_t* src = m_overlay.row(y - m_overlayAt.y) + (target.left - m_overlayAt.x);
+        std::copy(src, src + target.width(), m_picture.row(y) + target.left);
+    }
+    return target;
+}
+
 // Any thread, from inside a drawing operation: post one repaint unless one is waiting already.
 void PageWindow::repaintDue(void* context) {
     auto* link = static_cast<RepaintLink*>(context);
@@ -207,6 +241,7 @@ void PageWindow::layout() {
     // A page smaller than its window sits in the middle of it (halves rounded toward zero).
     m_offset = {std::max<std::int64_t>(0, (std::int64_t{m_picture.width()} - m_pageSize.width) / 2),
                 std::max<std::int64_t>(0, (std::int64_t{m_picture.height()} - m_pageSize.height) / 2)};
+    placeOverlay();
     m_pictureStale = true;
 }
 
@@ -241,17 +276,24 @@ void PageWindow::repaintNow() {
             const Point at{(m_picture.width() - m.width) / 2, (m_picture.height() - m.height) / 2};
             font->draw(m_picture, at, m_panel, TextStyle{});
         }
+        paintOverlay();
         if (!m_destroyed) m_window->present(m_picture);
         m_pictureStale = false;  // setPanel("") makes it stale again, so the page comes back whole
         return;
     } else if (m_pictureStale) {
         m_picture.fill(m_options.borderColour);
         presentPage(area);
+        paintOverlay();
         if (!m_destroyed) m_window->present(m_picture);
         m_pictureStale = false;
     } else if (!area.empty()) {
         presentPage(area);
-        if (!m_destroyed) m_window->present(m_picture, shifted(area, m_offset));
+        Rect shown = shifted(area, m_offset);
+        // The page changed beneath the dialog: the dialog stays on top.
+        if (const Rect over = paintOverlay(); !over.intersected(shown).empty())
+            shown = {std::min(shown.left, over.left), std::min(shown.top, over.top), std::max(shown.right, over.right),
+                     std::max(shown.bottom, over.bottom)};
+        if (!m_destroyed) m_window->present(m_picture, shown);
     } else {
         return;
     }
@@ -271,6 +313,28 @@ void PageWindow::presentPage(Rect pageArea) {
 
 bool PageWindow::handle(const Event& e) {
     if (e.window != m_window.get()) return false;
+    if (!m_overlay.empty() && m_overlayInput) {
+        switch (e.type) {
+        case EventType::MouseMove:
+        case EventType::MouseDown:
+        case EventType::MouseDoubleClick:
+        case EventType::MouseUp:
+        case EventType::KeyDown:
+        case EventType::KeyUp: {
+            Event local = e;
+            local.x -= static_cast<std::int32_t>(m_overlayAt.x);
+            local.y -= static_cast<std::int32_t>(m_overlayAt.y);
+            // The handler may take the overlay away (and with it itself): call a copy.
+            auto input = m_overlayInput;
+            input(local);
+            return true;
+        }
+        case EventType::MouseLeave:
+            return true;
+        default:
+            break;
+        }
+    }
     switch (e.type) {
     case EventType::MouseMove:
     case EventType::MouseDown:
@@ -302,6 +366,10 @@ bool PageWindow::handle(const Event& e) {
             layout();
             repaintNow();
         }
+        break;
+    case EventType::HostMessage:
+        if (m_onHost) m_onHost(e.host);
+        else m_backend.replyToHost(e.host, 0);
         break;
     case EventType::Destroyed:
         m_destroyed = true;

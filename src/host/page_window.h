@@ -75,6 +75,8 @@ public:
     void setMouse(MouseCallbacks* mouse) { m_mouse = mouse; }
     // The user asked to close the window, or the window system destroyed it.
     void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // Requests of the program that embeds the window (close, print snapshot); the handler replies.
+    void setHostHandler(std::function<void(const platform::HostRequest&)> handler) { m_onHost = std::move(handler); }
     // KeyDown and KeyUp events of the window.
     void setKeyHandler(std::function<void(const platform::Event&)> handler) { m_onKey = std::move(handler); }
     void setTitle(std::string_view title) { m_window->setTitle(title); }
@@ -88,6 +90,14 @@ public:
     // until it is set empty again; the page is shown then as it is by that time.
     void setPanel(const std::string& cp1250);
     const std::string& panel() const { return m_panel; }
+    // A picture over everything else, centred in the window: the engine's dialog. While it is
+    // there, the window's mouse and key events go to `input` with x and y in the overlay's own
+    // pixels, and none reaches the page.
+    void setOverlay(Bitmap picture, std::function<void(const platform::Event&)> input);
+    void clearOverlay();
+    bool hasOverlay() const { return !m_overlay.empty(); }
+    // Where the overlay's top-left pixel is in the window.
+    Point overlayOrigin() const { return m_overlayAt; }
 
     // Handles an event of the backend's loop; false when it is not this window's.
     bool handle(const platform::Event& event);
@@ -116,6 +126,9 @@ private:
     Point toPage(const platform::Event& e) const { return {e.x - m_offset.x, e.y - m_offset.y}; }
     void mouseEvent(const platform::Event& e);
     void leave();
+    void placeOverlay();
+    // Draws the overlay into the window's picture; the area it covers (empty without one).
+    Rect paintOverlay();
 
     platform::Backend& m_backend;
     Surface* m_page;
@@ -129,12 +142,16 @@ private:
     Point m_offset;
     bool m_pictureStale = true;  // m_picture's size or layout changed: everything is presented again
     std::string m_panel;         // the message panel's text; empty: no panel
+    Bitmap m_overlay;            // empty: none
+    Point m_overlayAt;
+    std::function<void(const platform::Event&)> m_overlayInput;
     platform::TimerId m_timer = 0;
     std::chrono::steady_clock::time_point m_lastPaint{};
     std::atomic<std::uint64_t> m_repaints{0};
 
     MouseCallbacks* m_mouse = nullptr;
     std::function<void()> m_onClose;
+    std::function<void(const platform::HostRequest&)> m_onHost;
     std::function<void(const platform::Event&)> m_onKey;
     bool m_overPage = false;           // the last mouse position was on the page
     std::uint32_t m_pressedButtons = 0;  // Modifier held bits of presses given to the page

@@ -21,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "dialog.h"
+#include "dialog_view.h"
 #include "global_lock.h"
+#include "host_requests.h"
 #include "graphic_objects.h"
 #include "host/page_window.h"
 #include "key_input.h"
@@ -29,6 +32,7 @@
 #include "language.h"
 #include "main_window.h"
 #include "page_input.h"
+#include "platform/host_services.h"
 #include "screen_pointer.h"
 
 namespace qm {
@@ -132,8 +136,11 @@ public:
         else if (m_maximised) post([size](PageWindow& w) { w.setPreferredSize(size); });
     }
     void panelChanged(const std::string& cp1250) override {
+        m_panelShown = !cp1250.empty();
         post([text = cp1250](PageWindow& w) { w.setPanel(text); });
     }
+    // Whether the loading panel shows: a project is being loaded. Any thread.
+    bool panelShown() const { return m_panelShown.load(); }
     void shownChanged(bool shown) override {
         post([shown](PageWindow& w) { w.window().setMinimised(!shown); });
     }
@@ -150,6 +157,7 @@ private:
     Rgb m_face;
     bool m_embedded;
     bool m_maximised;
+    std::atomic<bool> m_panelShown{false};
 };
 
 // An input script's events, handed to the window as the window system hands it a person's: on the
@@ -200,6 +208,44 @@ private:
     std::atomic<std::uint64_t> m_injected{0};  // the UI thread's count, read by the settling thread
 };
 
+// The engine's dialog shown over the page: the board hands it the dialog to show (with its lock
+// held, so only posting here), the UI thread draws it and gives the answer back.
+class WindowDialogs final : public DialogPresenter {
+public:
+    WindowDialogs(platform::Backend& backend, PageWindow*& window) : m_backend(backend), m_window(window) {}
+
+    void present(std::shared_ptr<PendingDialog> dialog) override {
+        m_backend.post([this, dialog = std::move(dialog)] { show(dialog); });
+    }
+
+private:
+    // UI thread.
+    void show(const std::shared_ptr<PendingDialog>& dialog) {
+        if (!m_window) return;
+        if (!dialog) {
+            m_view.reset();
+            m_window->clearOverlay();
+            return;
+        }
+        // Lines wrap at half the screen's width, and narrower in a smaller window.
+        const int wrap = std::min(platform::systemMetric(0) / 2, std::max(m_window->window().size().width - 80, 120));
+        m_view = std::make_unique<DialogView>(dialog->request, wrap);
+        m_view->changed();
+        m_window->setOverlay(m_view->picture(), [this, dialog](const platform::Event& e) { input(dialog, e); });
+    }
+    void input(const std::shared_ptr<PendingDialog>& dialog, const platform::Event& e) {
+        if (!m_view || !m_window) return;
+        const std::optional<DialogResult> answer = m_view->handle(e);
+        if (m_view->changed())
+            m_window->setOverlay(m_view->picture(), [this, dialog](const platform::Event& ev) { input(dialog, ev); });
+        if (answer) DialogBoard::instance().answer(dialog, *answer);
+    }
+
+    platform::Backend& m_backend;
+    PageWindow*& m_window;
+    std::unique_ptr<DialogView> m_view;
+};
+
 // What the window shows, and the surfaces of erased pages it may still be using. Everything here
 // is changed with the global lock held.
 struct ShownPages {
@@ -242,6 +288,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     Surface* surface = nullptr;
     PageRunOptions run;
     WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0, options.maximised);
+    WindowDialogs dialogs(*backend, pageWindow);
     {
         LockedScope locked;
         tlogopage* page = currentPage();
@@ -305,8 +352,28 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     run.window.fillParent = options.parent != 0;
     run.window.followPageSize = options.parent == 0 && !options.maximised;
     run.window.maximised = options.parent == 0 && options.maximised;
+    // The embedding program's requests, answered on the UI thread.
+    HostRequests requests({
+        .loading = [&view] { return view.panelShown(); },
+        .stopProcesses =
+            [] {
+                for (const ProcessPtr& p : processes().live())
+                    if (!p->isProtected()) p->requestStop();
+            },
+        .close = [&engine] { engine.requestClose(); },
+        .picture = [&pageWindow]() -> const Bitmap* { return pageWindow ? &pageWindow->picture() : nullptr; },
+    });
+    platform::TimerId focusTimer = 0;
     run.onReady = [&](PageWindow& w) {
         pageWindow = &w;
+        DialogBoard::instance().setPresenter(&dialogs);
+        w.setHostHandler([&](const platform::HostRequest& r) { backend->replyToHost(r, requests.handle(r.message, r.param)); });
+        // Embedded, the window takes the keyboard back every 3 seconds while the page that holds
+        // it is the active window.
+        if (options.parent)
+            focusTimer = backend->addTimer(std::chrono::milliseconds(3000), true, [&pageWindow] {
+                if (pageWindow) pageWindow->window().keepFocus();
+            });
         waiter = std::thread([&] {
             {
                 LockedScope locked;
@@ -361,6 +428,8 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     });
 
     const PageRunEnd end = runWithPageWindow(*backend, *surface, windowMouse, [&ended] { return ended.load(); }, run, &error);
+    DialogBoard::instance().setPresenter(nullptr);
+    if (focusTimer) backend->cancelTimer(focusTimer);
     engine.setCloseRequest(nullptr);
     pageWindow = nullptr;  // gone with the loop
     if (waiter.joinable()) waiter.join();

@@ -72,6 +72,19 @@ enum class EventType : std::uint8_t {
     Close,             // the user asked to close the window
     Destroyed,         // the window system destroyed the window (an embedding parent went away)
     Restored,          // a maximised top-level window was taken back to its normal size by the user
+    HostMessage,       // the embedding program sent a numbered request (host); it waits for a reply
+};
+
+// A numbered request of the program that embeds the engine (the plug-in): close (1125), take a
+// print snapshot (1126), release it (1127). The reply goes back with replyToHost.
+// On X11 both travel as 32-bit client messages: the request, of type "_QUELMAR_REQUEST" sent to the
+// engine's window, carries [message, param, serial, the sender's window]; the reply, of type
+// "_QUELMAR_REPLY" sent to that window, carries [message, serial, answer, the engine's process id].
+struct HostRequest {
+    std::uint32_t message = 0;
+    std::int64_t param = 0;
+    std::uint32_t serial = 0;  // the sender's, given back with the reply
+    NativeId replyTo = 0;      // the sender's window the reply goes to
 };
 
 class Window;
@@ -87,6 +100,7 @@ struct Event {
     std::string text = {};  // KeyDown/KeyUp: the UTF-8 text the key types with the current layout
     Rect area;         // Exposed
     Size size;         // Resized
+    HostRequest host;  // HostMessage
 };
 
 struct WindowOptions {
@@ -131,6 +145,10 @@ public:
     // Where the top-left pixel of the window's client area is on the screen, in screen pixels: what
     // turns a point of the window into a point of the screen, where the mouse pointer is told.
     virtual Point screenPosition() const = 0;
+    // Embedded mode: takes the keyboard focus when the top-level window that holds this one is the
+    // desktop's active window and the focus is elsewhere in it; never takes it from another
+    // program's active window. Does nothing where there is no such thing.
+    virtual void keepFocus() {}
 };
 
 // The mouse pointer now: where it is in screen pixels, and the Modifier bits of the keys and buttons
@@ -184,6 +202,9 @@ public:
     // until cancelled. Cancelling an unknown or finished timer does nothing; a timer may cancel itself.
     virtual TimerId addTimer(std::chrono::milliseconds interval, bool repeat, std::function<void()> fn) = 0;
     virtual void cancelTimer(TimerId id) = 0;
+
+    // Answers a HostMessage; the reply also carries this process's id. UI thread only.
+    virtual void replyToHost(const HostRequest& request, std::int64_t answer) {}
 };
 
 // The backends compiled into this build, in order of preference.

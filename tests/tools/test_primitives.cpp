@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control_support.h"
+#include "dialog_answers.h"
 #include "events.h"
 #include "graphic_objects.h"
 #include "key_input.h"
@@ -96,12 +97,22 @@ void primTestKeyBuffer(ProcessContext& cx, int32_t n) {
     finish(cx, n, b.finish());
 }
 
+// (%answer button [text]): the next dialog's answer, as an input script gives it (UTF-8).
+void primTestAnswer(ProcessContext& cx, int32_t n) {
+    DialogAnswer a;
+    a.button = cp1250ToUtf8(input(cx, n, 0)->PrintText(false));
+    if (n > 1) a.text = cp1250ToUtf8(input(cx, n, 1)->PrintText(false));
+    DialogAnswers::instance().push(std::move(a));
+    finish(cx, n, nullptr);
+}
+
 const PrimitiveRow kTestPrimitives[] = {
     {"%key", DescKind::Main, 1, true, etFun, primTestKey, 0, true},
     {"%keybuffer", DescKind::Main, 0, false, etFun, primTestKeyBuffer, 0, true},
     {"%testmouse", DescKind::Main, 3, false, etFun, primTestMouse, 0, true},
     {"%raiseandwait", DescKind::Main, 2, false, etFun, primRaiseAndWait, 0, true},
     {"%pagemouse", DescKind::Main, 4, true, etFun, primTestPageMouse, 0, true},
+    {"%answer", DescKind::Main, 1, true, etFun, primTestAnswer, 0, true},
 };
 
 } // namespace

@@ -14,6 +14,7 @@ namespace qm {
 // 2 middle; shifts as mousestate gives them (bit 0 Ctrl, bit 1 Shift), none by default. On the
 // imaginary screen of a run without a window the pointer goes there first, holding what is held.
 // %raiseandwait object event: raises the event and returns when its handler has ended.
+// (%answer button [text]): answers the next dialog as an input script's answer line does.
 void registerTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/print_snapshot.h"
 #include "program_run.h"
 #include "read_back.h"
 
@@ -351,6 +352,153 @@ TEST_F(EngineWindow, StandaloneTakesThePagesSizeWhenFirstRestored) {
         XSync(m_display, False);
         ASSERT_TRUE(exitStatus()) << "the engine did not end with its window";
     }
+}
+
+// The plug-in's side of a request: a client message to the engine's window, and the reply it waits
+// for on a window of its own, matched by serial. Empty when no reply comes in time.
+struct Reply {
+    long answer = 0;
+    std::uint32_t processId = 0;
+};
+std::optional<Reply> request(Display* d, ::Window engine, long message, long param) {
+    static long serial = 100;
+    const ::Window replyTo = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom requestAtom = XInternAtom(d, "_QUELMAR_REQUEST", False);
+    const Atom replyAtom = XInternAtom(d, "_QUELMAR_REPLY", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = engine;
+    e.xclient.message_type = requestAtom;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = message;
+    e.xclient.data.l[1] = param;
+    e.xclient.data.l[2] = ++serial;
+    e.xclient.data.l[3] = static_cast<long>(replyTo);
+    XSendEvent(d, engine, False, NoEventMask, &e);
+    XFlush(d);
+    std::optional<Reply> reply;
+    const auto end = Clock::now() + kPatience;
+    while (!reply && Clock::now() < end) {
+        XEvent got;
+        if (XCheckTypedWindowEvent(d, replyTo, ClientMessage, &got) && got.xclient.message_type == replyAtom &&
+            got.xclient.data.l[0] == message && got.xclient.data.l[1] == serial)
+            reply = Reply{got.xclient.data.l[2], static_cast<std::uint32_t>(got.xclient.data.l[3])};
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    XDestroyWindow(d, replyTo);
+    return reply;
+}
+
+TEST_F(EngineWindow, ACloseRequestEndsTheEngine) {
+    const fs::path project = pack("new \"page [name page1]\n\nto startup\nlaunch [forever [wait 10]]\nprint \"ready\nend\n",
+                                  "ready.imp");
+    start({std::to_string(m_parent), project.string()});
+    ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << err();
+    ASSERT_EQ(children().size(), 1u);
+    // Polite, with the project loaded: the engine answers 0 and ends, processes and all.
+    const std::optional<Reply> reply = request(m_display, children().front(), 1125, 1);
+    ASSERT_TRUE(reply) << "no reply";
+    EXPECT_EQ(reply->answer, 0);
+    const std::optional<int> status = exitStatus();
+    ASSERT_TRUE(status) << "the engine did not end";
+    EXPECT_EQ(*status, 0) << err();
+}
+
+TEST_F(EngineWindow, APoliteCloseWhileAProjectLoadsAnswersOneAndTheEngineRunsOn) {
+    // The project's text itself takes its time: the load is still running when the request comes.
+    const fs::path project = pack("new \"page [name page1]\nprint \"loading\nwait 5000\nprint \"loaded\n", "slow.imp");
+    start({std::to_string(m_parent), project.string()});
+    ASSERT_TRUE(eventually([&] { return out() == "loading\n"; })) << err();
+    ASSERT_EQ(children().size(), 1u);
+    const ::Window engine = children().front();
+    const std::optional<Reply> polite = request(m_display, engine, 1125, 1);
+    ASSERT_TRUE(polite) << "no reply";
+    EXPECT_EQ(polite->answer, 1);
+    // The load was stopped; the engine still answers.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(m_run->running()) << "the engine ended";
+    EXPECT_EQ(out(), "loading\n");
+    // Forced: it ends.
+    const std::optional<Reply> forced = request(m_display, engine, 1125, 0);
+    ASSERT_TRUE(forced) << "no reply";
+    EXPECT_EQ(forced->answer, 0);
+    ASSERT_TRUE(exitStatus()) << "the engine did not end";
+}
+
+TEST_F(EngineWindow, APrintSnapshotHoldsTheWindowsPixels) {
+    const fs::path project = pack("new \"page [name page1]\nask \"page1 [setbgcolour [255 255 224]]\n\n"
+                                  "to startup\nask \"page1 [new \"turtle [name t1]]\n"
+                                  "ask \"t1 [setpenwidth 5 setpencolour [200 0 40] repeat 5 [forward 150 right 144]]\n"
+                                  "print \"ready\nend\n",
+                                  "drawing.imp");
+    start({std::to_string(m_parent), project.string()});
+    ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << err();
+    ASSERT_EQ(children().size(), 1u);
+    const ::Window engine = children().front();
+    // Once the window is fitted to the project's page and shows it.
+    EXPECT_TRUE(eventually([&] { return sizeOf(engine) == std::make_pair(800, 503); }));
+    EXPECT_TRUE(eventually([&] { return pixel(engine, 20, 20) == qm::rgb(255, 255, 224); }));
+    std::this_thread::sleep_for(300ms);
+    const auto [width, height] = sizeOf(engine);
+    const qm::Bitmap shown = qm::test::readWindowPixels(m_display, engine, width, height);
+
+    const std::optional<Reply> first = request(m_display, engine, 1126, 0);
+    ASSERT_TRUE(first) << "no reply";
+    ASSERT_NE(first->answer, 0);
+    std::string error;
+    const auto shared = qm::platform::openPrintSnapshot(first->processId, static_cast<std::uint32_t>(first->answer), error);
+    ASSERT_TRUE(shared) << error;
+    EXPECT_TRUE(*shared == shown) << shared->width() << "x" << shared->height() << " against " << width << "x" << height;
+    // A second one before the release: 0. Released, the section is gone, and a new one can be made.
+    const std::optional<Reply> second = request(m_display, engine, 1126, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->answer, 0);
+    const std::optional<Reply> released = request(m_display, engine, 1127, 0);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->answer, 0);
+    EXPECT_FALSE(qm::platform::openPrintSnapshot(first->processId, static_cast<std::uint32_t>(first->answer), error));
+    const std::optional<Reply> third = request(m_display, engine, 1126, 0);
+    ASSERT_TRUE(third);
+    EXPECT_NE(third->answer, 0);
+    request(m_display, engine, 1127, 0);
+}
+
+// The engine takes the keyboard back every 3 seconds, but only while the window that holds it is
+// the desktop's active window: another program's active window keeps its focus.
+TEST_F(EngineWindow, TheFocusComesBackOnlyWhileTheHoldingWindowIsActive) {
+    const fs::path project = pack("new \"page [name page1]\n\nto startup\nprint \"ready\nend\n", "focus.imp");
+    start({std::to_string(m_parent), project.string()});
+    ASSERT_TRUE(eventually([&] { return out() == "ready\n"; })) << err();
+    ASSERT_EQ(children().size(), 1u);
+    const ::Window engine = children().front();
+    const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    auto setActive = [&](::Window w) {
+        const long id = static_cast<long>(w);
+        XChangeProperty(m_display, DefaultRootWindow(m_display), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&id), 1);
+        XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    };
+    auto focus = [&] {
+        ::Window f = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &f, &revert);
+        return f;
+    };
+    // Another program's window is active and has the focus: it keeps it.
+    const ::Window other = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 700, 0, 50, 50, 0, 0, 0);
+    XMapWindow(m_display, other);
+    XSync(m_display, False);
+    std::this_thread::sleep_for(200ms);
+    setActive(other);
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(focus(), other);
+    // The page holding the engine becomes active: within 3 seconds the engine's window has the focus.
+    setActive(m_parent);
+    EXPECT_TRUE(eventually([&] { return focus() == engine; })) << "focus on " << focus();
+    XDeleteProperty(m_display, DefaultRootWindow(m_display), active);
+    XDestroyWindow(m_display, other);
 }
 
 } // namespace

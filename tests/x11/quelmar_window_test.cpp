@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "dialog_view.h"
+#include "dictionary.h"
 #include "graphics/image/png.h"
 #include "program_run.h"
 #include "read_back.h"
@@ -428,6 +430,97 @@ TEST_F(QuelmarWindowTest, WithoutADisplayTheRunGoesOnWithoutAWindow) {
 }
 
 } // namespace
+
+// The engine's dialog is drawn in the window over the page, as the dialog's own drawing gives it;
+// a button clicked with xdotool answers the process that asked, which goes on with the number.
+TEST_F(QuelmarWindowTest, ADialogboxShowsInTheWindowAndAClickedButtonGivesItsNumber) {
+    const fs::path asking = program("dialog.lgo", R"(setbgcolour [255 255 224]
+setpenwidth 3
+repeat 5 [forward 120 right 144]
+print "asking
+print dialogbox [Continue drawing the star?]
+print "done
+)");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", asking.string()});
+    const auto window = findWindow("Quelmar - dialog.lgo");
+    ASSERT_TRUE(window) << run.err();
+    ASSERT_TRUE(eventually([&] { return run.out() == "asking\n"; })) << run.out() << run.err();
+
+    ASSERT_TRUE(qm::setLanguage("english"));
+    qm::DialogRequest request;
+    request.text = "Continue drawing the star?";
+    request.icon = qm::DialogIcon::Question;
+    request.buttons = {qm::dbYes, qm::dbNo};
+    qm::Bitmap shown = readBack(*window);
+    const qm::DialogView view(request, std::min(512, std::max(shown.width() - 80, 120)));
+    const qm::Bitmap& dialog = view.picture();
+    const int atX = (shown.width() - dialog.width()) / 2, atY = (shown.height() - dialog.height()) / 2;
+    const qm::Rect place = qm::Rect::fromSize(atX, atY, dialog.width(), dialog.height());
+    EXPECT_TRUE(eventually([&] {
+        shown = readBack(*window);
+        const auto part = shown.copyRect(place, qm::kBlack);
+        return part && *part == dialog;
+    })) << "the dialog is not in the middle of the window";
+
+    // The whole window as it was looked at: the page, and the dialog over it.
+    std::string error;
+    const fs::path referencePath = fs::path(QM_X11_REFERENCES) / "dialogbox_window.png";
+    const auto reference = qm::readPng(referencePath.string(), error);
+    if (!reference || differing(shown, *reference) != 0) {
+        qm::writePng(shown, (m_folder / "dialogbox_window.png").string(), error);
+        ADD_FAILURE() << "the window differs from " << referencePath << "; it is in " << m_folder;
+    }
+
+    // No: 7.
+    const qm::Rect no = view.buttonRects().at(1);
+    const auto [x, y] = screenOf(*window, static_cast<int>(atX + (no.left + no.right) / 2),
+                                 static_cast<int>(atY + (no.top + no.bottom) / 2));
+    const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(eventually([&] { return run.out() == "asking\n7\ndone\n"; })) << run.out() << run.err();
+    // The dialog has gone from the window.
+    EXPECT_TRUE(eventually([&] {
+        const auto part = readBack(*window).copyRect(place, qm::kBlack);
+        return part && *part != dialog;
+    }));
+
+    askToClose(*window);
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+}
+
+// The input dialog's field is typed into with the window's own keys: characters, Backspace and
+// Enter; Esc answers a Yes/No question with No.
+TEST_F(QuelmarWindowTest, KeysTypeIntoTheInputDialogAndAnswerQuestions) {
+    const fs::path asking = program("typing.lgo", R"(print "asking
+print (readworddialog [Your name?])
+print dialogbox [Again?]
+)");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", asking.string()});
+    const auto window = findWindow("Quelmar - typing.lgo");
+    ASSERT_TRUE(window) << run.err();
+    ASSERT_TRUE(eventually([&] { return run.out() == "asking\n"; })) << run.out() << run.err();
+    std::this_thread::sleep_for(300ms);  // the dialog shows
+    const std::string id = std::to_string(*window);
+    const std::string typing = "xdotool windowfocus --sync " + id + " type --delay 30 Karx";
+    ASSERT_EQ(std::system(typing.c_str()), 0) << typing;
+    const std::string keys = "xdotool key --delay 30 BackSpace e l Return";
+    ASSERT_EQ(std::system(keys.c_str()), 0) << keys;
+    EXPECT_TRUE(eventually([&] { return run.out() == "asking\nKarel\n"; })) << run.out() << run.err();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    EXPECT_TRUE(eventually([&] { return run.out() == "asking\nKarel\n7\n"; })) << run.out() << run.err();
+    askToClose(*window);
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+}
+
+// bye in a program of its own: the window closes and the program ends, nothing after bye running.
+TEST_F(QuelmarWindowTest, ByeClosesTheWindowAndEndsTheProgram) {
+    const fs::path leaving = program("bye.lgo", "launch [forever [wait 10]]\nprint \"before\nwait 300\nbye\nprint \"never\n");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", leaving.string()});
+    ASSERT_TRUE(findWindow("Quelmar - bye.lgo")) << run.err();
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+    EXPECT_EQ(run.out(), "before\n");
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -131,6 +131,7 @@ public:
     void setTopLevel(bool topLevel) { m_topLevel = topLevel; }
     void setFollowedParent(::Window parent) { m_followedParent = parent; }
     Point screenPosition() const override;
+    void keepFocus() override;
 
     // Called by the backend's event translation.
     void exposed(const Rect& area);
@@ -175,6 +176,7 @@ public:
     void cancelTimer(TimerId id) override { m_core.cancelTimer(id); }
     PointerState pointer() override;
     void warpPointer(Point screen) override;
+    void replyToHost(const HostRequest& request, std::int64_t answer) override;
 
     Display* display() const { return m_display; }
     int depth() const { return m_depth; }
@@ -199,6 +201,7 @@ private:
     XIM m_im = nullptr;
     Atom m_wmProtocols, m_wmDelete, m_netWmName, m_utf8String;
     Atom m_netWmState, m_maximisedVert, m_maximisedHorz;  // how window managers tell maximised windows
+    Atom m_hostRequest, m_hostReply;  // the embedding program's requests and our replies
     std::unordered_map<::Window, X11Window*> m_windows;
     // Foreign parents whose size a child of ours follows: parent -> child.
     std::unordered_map<::Window, ::Window> m_followers;
@@ -319,6 +322,41 @@ Point X11Window::screenPosition() const {
     return {x, y};
 }
 
+// The desktop names its active top-level window on the root (_NET_ACTIVE_WINDOW). Only when that
+// window holds ours is the focus ours to take: another program's window is never robbed.
+void X11Window::keepFocus() {
+    if (m_topLevel || !m_alive) return;
+    Display* d = m_backend.display();
+    const ::Window rootWindow = DefaultRootWindow(d);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window active = 0;
+    if (XGetWindowProperty(d, rootWindow, XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success && data) {
+        if (type == XA_WINDOW && format == 32 && count == 1) active = static_cast<::Window>(*reinterpret_cast<long*>(data));
+        XFree(data);
+    }
+    if (!active) return;
+    bool holdsUs = false;
+    for (::Window w = m_id; w && w != rootWindow && !holdsUs;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+        if (children) XFree(children);
+        w = parent;
+        holdsUs = w == active;
+    }
+    if (!holdsUs) return;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == m_id) return;
+    XSetInputFocus(d, m_id, RevertToParent, CurrentTime);
+    XFlush(d);
+}
+
 void X11Window::setVisible(bool visible) {
     if (visible)
         XMapWindow(m_backend.display(), m_id);
@@ -353,6 +391,8 @@ X11Backend::X11Backend(Display* display, Visual* visual, int depth, Colormap col
     m_netWmState = XInternAtom(display, "_NET_WM_STATE", False);
     m_maximisedVert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     m_maximisedHorz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    m_hostRequest = XInternAtom(display, "_QUELMAR_REQUEST", False);
+    m_hostReply = XInternAtom(display, "_QUELMAR_REPLY", False);
     // Held keys repeat as presses alone, without a release between them.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
@@ -388,6 +428,24 @@ void X11Backend::warpPointer(Point screen) {
     // The server takes 16-bit coordinates and keeps the pointer on the screen anyway.
     const auto clamp16 = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -32768, 32767)); };
     XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, clamp16(screen.x), clamp16(screen.y));
+    XFlush(m_display);
+}
+
+// The reply: the request's number and serial, the answer (32 bits, as client messages carry them)
+// and this process's id, which names what the answer refers to.
+void X11Backend::replyToHost(const HostRequest& request, std::int64_t answer) {
+    if (!request.replyTo) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<::Window>(request.replyTo);
+    e.xclient.message_type = m_hostReply;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(request.message);
+    e.xclient.data.l[1] = static_cast<long>(request.serial);
+    e.xclient.data.l[2] = static_cast<long>(answer);
+    e.xclient.data.l[3] = static_cast<long>(getpid());
+    // A sender that went away meanwhile makes an error, which is only counted.
+    XSendEvent(m_display, e.xclient.window, False, NoEventMask, &e);
     XFlush(m_display);
 }
 
@@ -592,6 +650,14 @@ void X11Backend::translate(XEvent& xe) {
         break;
     }
     case ClientMessage:
+        if (xe.xclient.message_type == m_hostRequest && xe.xclient.format == 32) {
+            ev.type = EventType::HostMessage;
+            ev.host.message = static_cast<std::uint32_t>(xe.xclient.data.l[0]);
+            ev.host.param = xe.xclient.data.l[1];
+            ev.host.serial = static_cast<std::uint32_t>(xe.xclient.data.l[2]);
+            ev.host.replyTo = static_cast<NativeId>(static_cast<unsigned long>(xe.xclient.data.l[3]));
+            break;
+        }
         if (xe.xclient.message_type != m_wmProtocols ||
             static_cast<Atom>(xe.xclient.data.l[0]) != m_wmDelete)
             return;

@@ -29,8 +29,6 @@ const std::set<std::string> kBuiltElsewhere = {
 // FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound,
 // video and the clipboard.
 const std::set<std::string> kNotYetBuilt = {
-    "colourchooser", "linewidthchooser", "fillpatternchooser", "linepatternchooser", "playChooser",
-    "chooser", "editimage", "messagebox", "dialogbox", "readlistdialog", "readworddialog", "bye",
     "popup", "say", "setvoice", "voiceChooser", "openvideo",
     "closevideo", "playwave", "playfile", "play", "note", "rest", "setinstrument", "mci",
     "loadimagelist", "saveimage", "savebitmap", "appendimage",
