@@ -2,6 +2,7 @@
 #include "engine.h"
 
 #include "colours.h"
+#include "controls.h"
 #include "dictionary.h"
 #include "error_text.h"
 #include "evaluator.h"
@@ -56,6 +57,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerHostPrimitives(*m_main);
     registerGraphicsPrimitives(*m_main);
     registerWindowClasses(*m_main);
+    registerControlClasses(*m_main);
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);

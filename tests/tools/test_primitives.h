@@ -14,6 +14,8 @@ namespace qm {
 // 2 middle; shifts as mousestate gives them (bit 0 Ctrl, bit 1 Shift), none by default. On the
 // imaginary screen of a run without a window the pointer goes there first, holding what is held.
 // %raiseandwait object event: raises the event and returns when its handler has ended.
+// %framepixel x y: [r g b] of the current page as a snapshot shows it (controls too).
+// %buttonlook name: [paint-state hot picture-frame] of a button or tool button.
 void registerTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm
