@@ -548,10 +548,14 @@ void setShown(tmultiobject* s, tlogoobject* v) {
     if (auto* t = dynamic_cast<ttoolwindow*>(s)) toolbarVisibilityChanged(*t);
 }
 
+// frozen: the user may not move the control with the mouse (startMove, Shift with the right button).
+tlogoobject* getFrozen(tmultiobject* s) { return makeBool(mouseStateOf(s).frozen); }
+void setFrozen(tmultiobject* s, tlogoobject* v) { mouseStateOf(s).frozen = truthOf(v); }
+
 const PropertyDef kControlProperties[] = {
     {prAPos, getAPos, setAPos},   {prPos, getPos, setPos},       {prSize, getSize, setSize},
     {prWidth, getWidth, setWidth}, {prHeight, getHeight, setHeight}, {prHint, getHint, setHint},
-    {prEnabled, getEnabled, setEnabled}, {prShown, getShown, setShown},
+    {prEnabled, getEnabled, setEnabled}, {prShown, getShown, setShown}, {prFrozen, getFrozen, setFrozen},
 };
 const PropertyDef kToolButtonProperties[] = {
     {prFullPicture, getFullPicture, setFullPicture}, {prFlat, getFlat, setFlat}, {prDown, getDown, setDown},
@@ -765,10 +769,12 @@ void tlogobut::OnCreate(ProcessContext& cx) {
     n->latches = tool;
     std::int64_t w = 27, h = 28;
     readSize(params, cls, w, h);
+    // Both may be given (saved text writes both): aPos wins.
     Point at{0, 0};
-    if (Ref<tlogoobject> v = params.take(prAPos, nullptr)) {
+    Ref<tlogoobject> apos = params.take(prAPos, nullptr), pos = params.take(prPos, nullptr);
+    if (Ref<tlogoobject> v = apos) {
         at = nearestPoint(readPosition(v.get(), *surface, false));
-    } else if (Ref<tlogoobject> v = params.take(prPos, nullptr)) {
+    } else if (Ref<tlogoobject> v = pos) {
         const Point abs = surface->toAbsolutePixel(readPosition(v.get(), *surface, true));
         const Point origin = n->parent ? Point{n->parent->surfaceRect().left, n->parent->surfaceRect().top} : Point{0, 0};
         at = {abs.x - origin.x, abs.y - origin.y};
@@ -804,7 +810,6 @@ void tlogobut::OnCreate(ProcessContext& cx) {
     declareProperties(this, kControlProperties, std::size(kControlProperties));
     if (tool) declareProperties(this, kToolButtonProperties, std::size(kToolButtonProperties));
     else declareProperties(this, kButtonProperties, std::size(kButtonProperties));
-    declareMovableProperties(this);
     layer->repaint(native->surfaceRect());
 }
 

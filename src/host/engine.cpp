@@ -58,6 +58,10 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerGraphicsPrimitives(*m_main);
     registerWindowClasses(*m_main);
     registerControlClasses(*m_main);
+    // A toolbar shown or hidden: the main window fits itself to its content again.
+    setToolbarRefit([] {
+        if (tSplitwindow* w = mainWindow()) w->fitToContent();
+    });
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);
