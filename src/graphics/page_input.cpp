@@ -229,17 +229,25 @@ void onMove(PageInput& in, const Target& x) {
 
 } // namespace
 
+namespace {
+ControlMouseHook g_controlMouse = nullptr;
+} // namespace
+
+void setControlMouseHook(ControlMouseHook hook) { g_controlMouse = hook; }
+
 void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t keys) {
     const bool shift = (keys & kPointerShift) != 0;
     LockedScope locked;
     if (!page || page->erased || !page->surface) return;
     PageInput& in = inputOf(page);
     if (what == PageMouse::Leave) {
+        if (g_controlMouse) g_controlMouse(page, what, p, button);
         onLeave(in, page);
         return;
     }
     page->surface->mouseAt(p);
     if (paintTakesMouse(*page->surface, what, p, button, keys)) return;
+    if (g_controlMouse && g_controlMouse(page, what, p, button)) return;
     if (captureHolds()) {
         whileMoving(in, what, p, button, shift);
         return;

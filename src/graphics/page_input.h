@@ -66,6 +66,12 @@ enum class PageMouse { Move, Press, Release, DoubleClick, Leave };
 // at the event. A page that is erased or has no surface ignores the mouse.
 void pageMouse(tlogopage* page, PageMouse what, Point absolute, int32_t button = 0, std::uint32_t keys = 0);
 
+// The controls drawn over a page (buttons, toolbars) see each event first, with the global lock
+// held: a hook that answers true took the event and the page's machine never sees it. A leave is
+// told to the hook and then handled as always. Set once at start-up.
+using ControlMouseHook = bool (*)(tlogopage* page, PageMouse what, Point absolute, int32_t button);
+void setControlMouseHook(ControlMouseHook hook);
+
 #ifdef QM_TESTING
 // The state a page's machine is in, as the table above names them (the moving state is checked as
 // the next event would check it).

@@ -2,6 +2,7 @@
 #include "engine.h"
 
 #include "colours.h"
+#include "controls.h"
 #include "dialog_prims.h"
 #include "dictionary.h"
 #include "error_text.h"
@@ -60,6 +61,11 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerGraphicsPrimitives(*m_main);
     registerWindowClasses(*m_main);
     registerDialogPrimitives(*m_main);
+    registerControlClasses(*m_main);
+    // A toolbar shown or hidden: the main window fits itself to its content again.
+    setToolbarRefit([] {
+        if (tSplitwindow* w = mainWindow()) w->fitToContent();
+    });
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
     if (registerMore) registerMore(*m_main);

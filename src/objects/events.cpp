@@ -160,6 +160,23 @@ void raiseEventAndWait(ProcessContext& cx, tmultiobject* obj, int32_t code) {
     if (p) processes().join(p, currentProcess(cx));
 }
 
+namespace {
+ToolAction g_toolAction = nullptr;
+
+bool acceptsTools(tmultiobject* obj) {
+    tLogoVarDesc* d = obj->findVariable(nameCodes().intern(firstWord("name", "acceptsTools")));
+    tlogoobject* v = d ? d->Value() : nullptr;
+    if (!v || !v->IsWord()) return false;
+    try {
+        return v->ToBool();
+    } catch (eLogoException&) {
+        return false;
+    }
+}
+} // namespace
+
+void setToolAction(ToolAction action) { g_toolAction = action; }
+
 void MouseDriver::down(tmultiobject* obj, int32_t button, int32_t x, int32_t y, bool shift, bool doubleClick,
                        bool inGrip) {
     LockedScope locked;
@@ -178,6 +195,17 @@ void MouseDriver::down(tmultiobject* obj, int32_t button, int32_t x, int32_t y, 
     if (button == 0) {
         s.clickedX = x;
         s.clickedY = y;
+        // The active tool acts on the object instead of its own handlers; the click that
+        // follows raises nothing.
+        if (g_toolAction && acceptsTools(obj)) {
+            s.busy = true;
+            Ref<tmultiobject> keep = obj;
+            if (g_toolAction(obj, [keep] { handlerFinished(keep.get()); })) {
+                stateOf(obj).toolJustRan = true;
+                return;
+            }
+            s.busy = false;
+        }
         if (doubleClick) {
             raiseBusy(obj, hasHandler(obj, eventCode(evOnDoubleClick)) ? evOnDoubleClick : evOnClick);
             return;

@@ -44,6 +44,13 @@ struct MouseDriver {
     static void startDrag(tmultiobject* obj, int32_t x, int32_t y);
 };
 
+// The action of the active tool button: a left press on a visible object whose variable
+// "acceptsTools" is true hands the object to it. It answers false when no tool is active;
+// otherwise it has started the tool's process on the object and calls `finished` when that
+// process ends (at once when it started none). Set once by the controls at start-up.
+using ToolAction = bool (*)(tmultiobject* target, std::function<void()> finished);
+void setToolAction(ToolAction action);
+
 // The mouse state of a visible object, made on first use. Use with the global lock held.
 MouseState& mouseStateOf(tmultiobject* obj);
 // Whether the object or a place up its chain has a true "frozen" setting; the walk ends (false) at

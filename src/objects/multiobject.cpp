@@ -10,6 +10,12 @@
 namespace qm {
 
 namespace {
+tmultiobject* (*g_activeToolSource)() = nullptr;
+} // namespace
+
+void setActiveToolSource(tmultiobject* (*source)()) { g_activeToolSource = source; }
+
+namespace {
 
 int32_t g_dictionaryLimit = 0x7FFFFFFF;
 thread_local ProcessContext* t_context = nullptr;
@@ -318,7 +324,11 @@ tlogoobject* tmultiobject::FindNamedObject(int32_t code) {
         if (!firstClass()) throw eLogoException::withNameCode(erNoObject, code);
         return firstClass();
     }
-    if (oneOf(g_names.activeToolbutton, code)) throw eLogoException::withNameCode(erNoActiveToolbutton, code);
+    if (oneOf(g_names.activeToolbutton, code)) {
+        tmultiobject* tool = g_activeToolSource ? g_activeToolSource() : nullptr;
+        if (!tool) throw eLogoException::withNameCode(erNoActiveToolbutton, code);
+        return tool;
+    }
     if (oneOf(g_names.myPlace, code)) {
         if (!place) throw eLogoException::withNameCode(erNoMyplace, code);
         return place;

@@ -222,6 +222,9 @@ int32_t dictionaryCodeLimit();
 // lastObject that depend on the process.
 void setCurrentContext(ProcessContext* cx);
 ProcessContext* currentContext();
+// What the name "activeToolbutton" finds: the active tool button, or nil (error 128 then). Set
+// once by the controls at start-up.
+void setActiveToolSource(tmultiobject* (*source)());
 // Reads the dictionary names that object paths use; after the dictionary is set.
 void initObjectNames();
 

@@ -20,6 +20,7 @@
 #include "language.h"
 #include "platform/thread.h"
 #include "script.h"
+#include "test_primitives.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int runDrawing(const std::string& source, const std::string& reference, bool upd
     });
 
     qm::Engine engine;
+    engine.registerMore = qm::registerTestPrimitives;  // the mouse of drawings that show hovering or pressing
     std::string error;
     if (!engine.start("english", error)) {
         std::cerr << source << ": " << error << "\n";

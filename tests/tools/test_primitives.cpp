@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "control_objects.h"
 #include "control_support.h"
 #include "dialog_answers.h"
 #include "events.h"
@@ -106,9 +107,48 @@ void primTestAnswer(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
+// %framepixel x y: [r g b] of the current page as a person sees it (controls too) at absolute (x, y).
+void primTestFramePixel(ProcessContext& cx, int32_t n) {
+    tlogopage* page = currentPage();
+    if (!page || !page->surface) throw eLogoException(erInitPage);
+    const Bitmap frame = page->surface->frame();
+    const Rgb c = frame.pixel(input(cx, n, 0)->ToInt(), input(cx, n, 1)->ToInt(), kBlack);
+    ListBuilder b;
+    for (int v : {redOf(c), greenOf(c), blueOf(c)}) {
+        Ref<tlogoobject> w = makeInt(v);
+        b.append(w.get());
+    }
+    Ref<tLogoList> l = b.finish();
+    finish(cx, n, l.get());
+}
+
+// %buttonlook name: [paint-state hot picture-frame] of a button (paint states 0 up, 1 disabled,
+// 2 pressed, 3 latched; frames from 1, 0 without a picture).
+void primTestButtonLook(ProcessContext& cx, int32_t n) {
+    auto* b = dynamic_cast<tlogobut*>(findObject(currentObject(cx), input(cx, n, 0)));
+    if (!b || !b->native) throw eLogoException(erInitToolButton, input(cx, n, 0));
+    int paint, frame;
+    bool hot;
+    {
+        std::lock_guard guard(controlsLock());
+        paint = static_cast<int>(b->native->paintState());
+        hot = b->native->hot;
+        frame = b->native->pictureFrame() + 1;
+    }
+    ListBuilder l;
+    Ref<tlogoobject> a = makeInt(paint), h = makeBool(hot), f = makeInt(frame);
+    l.append(a.get());
+    l.append(h.get());
+    l.append(f.get());
+    Ref<tLogoList> out = l.finish();
+    finish(cx, n, out.get());
+}
+
 const PrimitiveRow kTestPrimitives[] = {
     {"%key", DescKind::Main, 1, true, etFun, primTestKey, 0, true},
     {"%keybuffer", DescKind::Main, 0, false, etFun, primTestKeyBuffer, 0, true},
+    {"%framepixel", DescKind::Main, 2, false, etFun, primTestFramePixel, 0, true},
+    {"%buttonlook", DescKind::Main, 1, false, etFun, primTestButtonLook, 0, true},
     {"%testmouse", DescKind::Main, 3, false, etFun, primTestMouse, 0, true},
     {"%raiseandwait", DescKind::Main, 2, false, etFun, primRaiseAndWait, 0, true},
     {"%pagemouse", DescKind::Main, 4, true, etFun, primTestPageMouse, 0, true},

@@ -15,6 +15,8 @@ namespace qm {
 // imaginary screen of a run without a window the pointer goes there first, holding what is held.
 // %raiseandwait object event: raises the event and returns when its handler has ended.
 // (%answer button [text]): answers the next dialog as an input script's answer line does.
+// %framepixel x y: [r g b] of the current page as a snapshot shows it (controls too).
+// %buttonlook name: [paint-state hot picture-frame] of a button or tool button.
 void registerTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm

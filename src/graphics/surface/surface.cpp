@@ -27,6 +27,7 @@ Surface::Surface(std::int64_t width, std::int64_t height, Rgb background) : m_bg
 }
 
 Surface::~Surface() {
+    if (m_topLayer) m_topLayer->surfaceGone();
     if (m_parent) m_parent->removeChild(this);
     std::vector<Child> children;
     std::vector<SurfaceObject*> objects;
@@ -449,6 +450,20 @@ void Surface::composeInto(Bitmap& target, Point offset, const Rect& updateLocal)
                               hitArea.bottom - c.position.y};
         c.surface->composeInto(target, {offset.x + c.position.x, offset.y + c.position.y}, childLocal);
     }
+    if (m_topLayer) m_topLayer->drawOn(target, offset, clip);
+}
+
+void Surface::setTopLayer(std::shared_ptr<SurfaceLayer> layer) {
+    {
+        std::lock_guard objectsGuard(m_objectsLock);
+        m_topLayer = std::move(layer);
+    }
+    invalidateAll();
+}
+
+std::shared_ptr<SurfaceLayer> Surface::topLayer() const {
+    std::lock_guard objectsGuard(m_objectsLock);
+    return m_topLayer;
 }
 
 } // namespace qm

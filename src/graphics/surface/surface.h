@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -45,6 +46,19 @@ public:
 private:
     friend class Surface;
     std::int64_t m_serial = 0;
+};
+
+// Drawn over everything else of a surface (its background, objects and panes): the controls placed
+// on it. The surface draws it last while holding its own locks, so the layer takes only locks of
+// its own, which nothing holding them may leave for a surface's.
+class SurfaceLayer {
+public:
+    virtual ~SurfaceLayer() = default;
+    // As SurfaceObject::drawOn: this surface's pixel (0, 0) lands at `offset`; nothing outside
+    // `clip` (target coordinates) may change.
+    virtual void drawOn(Bitmap& target, Point offset, const Rect& clip) = 0;
+    // The surface is going away; the layer must forget it.
+    virtual void surfaceGone() {}
 };
 
 // One entry of a `reorder` request: an object, or a block (a sublist; empty = every object).
@@ -214,6 +228,11 @@ public:
     void setVisible(bool visible);
     bool visible() const { return m_visible.load(); }
 
+    // ---- the layer of controls ----
+    // Kept as long as the surface or whoever holds it keeps it; set with the global lock held.
+    void setTopLayer(std::shared_ptr<SurfaceLayer> layer);
+    std::shared_ptr<SurfaceLayer> topLayer() const;
+
     // ---- painting ----
     // Marks a rectangle for repainting, normalised and grown by (penWidth div 2) + 3 on every side.
     void invalidate(const Rect& area, std::int64_t penWidth = 1);
@@ -267,6 +286,7 @@ private:
     Point m_position;               // in the parent; dirty lock
     std::atomic<bool> m_visible{true};
     SurfaceOwner* m_owner = nullptr;  // the global lock
+    std::shared_ptr<SurfaceLayer> m_topLayer;  // objects lock
 
     Rect m_dirty;  // dirty lock
     void (*m_repaintHook)(void*) = nullptr;
