@@ -33,7 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using qm::test::eventually;
+using qm::test::kPatience;
 using qm::test::readFile;
 
 std::string g_engine;   // the program under test, from the command line
