@@ -1,6 +1,8 @@
 // exeQuelmar: the engine. Embedded: exeQuelmar WINDOW-ID PROJECT [PARAMS], its window a child of the
 // X11 window WINDOW-ID; standalone (fewer than two arguments): the project is appended to the
-// executable and shows in a window of its own, titled after the executable.
+// executable and shows in a maximised window of its own, titled after the executable. The engine
+// starts in the project's language; a project of another language loaded later is run by a fresh
+// copy in the same window, given PARAMS "/L" when its startup procedure must not run.
 #include <unistd.h>
 
 #include <climits>
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
     // Before any window: the engine's own stream (standalone) or the package header and stream.
     const std::string startFile = standalone ? exe : req.projectPath;
     if (const qm::StartCheck check = qm::checkStartFile(standalone, startFile); !check.ok) {
-        std::fprintf(stderr, "%s\n", (check.caption == "Quelmar" ? check.message : check.caption + ": " + check.message).c_str());
+        // The message box's text, after its caption where that says more than the program's name.
+        const std::string text = check.caption == "Quelmar" ? check.message : check.caption + ": " + check.message;
+        std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
     const qm::RunMode& mode = qm::runMode();

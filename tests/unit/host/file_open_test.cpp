@@ -174,6 +174,24 @@ TEST_F(FileOpen, ResolvingAddsTheKindsExtension) {
     setProjectFolderPath("");
 }
 
+// A fresh engine in another language is given the project as a file: only names that openForReading
+// reads from a file of this system have one.
+TEST_F(FileOpen, FileOnDiskIsTheFileOpeningReads) {
+    ASSERT_TRUE(checkStartFile(false, package("p.iip")).ok);
+    const std::string beside = write("Beside.imp", bytesOf("print 3"));
+    EXPECT_EQ(fileOnDisk(resolvePath(pkProject, "beside", false)), beside);  // found ignoring case
+    EXPECT_EQ(fileOnDisk("?project.imp"), "");   // inside the package
+    EXPECT_EQ(fileOnDisk(resolvePath(pkImage, "house", false)), "");
+    EXPECT_EQ(fileOnDisk(resolvePath(pkProject, "nothing", false)), "");
+    EXPECT_EQ(fileOnDisk("*english.LDI"), "");
+    EXPECT_EQ(fileOnDisk("clipboard"), "");
+    // The command-line project is the file it names.
+    runMode() = RunMode();
+    const std::string imp = write("p.imp", bytesOf("print 2"));
+    ASSERT_TRUE(checkStartFile(false, imp).ok);
+    EXPECT_EQ(std::filesystem::path(fileOnDisk(runMode().commandLineProject)), std::filesystem::path(imp).lexically_normal());
+}
+
 TEST(Restart, ArgumentsAreNeverJoinedIntoACommandString) {
     // A project name with quotes, blanks and a semicolon stays one argument as it was given.
     const std::string hostile = "my \"project\"; rm -rf ~.imp";
