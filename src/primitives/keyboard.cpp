@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "control_support.h"
@@ -182,8 +183,9 @@ std::vector<KeyRecord> Keyboard::bufferedKeys() {
     return m_buffer;
 }
 
-KeyRecord Keyboard::currentKey() {
+std::optional<KeyRecord> Keyboard::currentKey() {
     std::lock_guard g(m_mutex);
+    if (!m_hasCurrent) return std::nullopt;
     return m_current;
 }
 
@@ -195,6 +197,7 @@ KeyRecord Keyboard::takeKey(ProcessContext& cx) {
         m_buffer.erase(m_buffer.begin());
         m_count.store(m_buffer.size(), std::memory_order_release);
         m_current = out;
+        m_hasCurrent = true;
         return true;
     };
     KeyRecord k;
@@ -246,6 +249,7 @@ void Keyboard::reset() {
     {
         std::lock_guard g(m_mutex);
         m_current = {};
+        m_hasCurrent = false;
     }
     m_buffering = true;
     acceptKeyMenus = true;
@@ -276,6 +280,7 @@ void Keyboard::runKeyMenus(const KeyRecord& k) {
             return;
         }
         m_current = k;
+        m_hasCurrent = true;
     }
     startActions(k);
 }
@@ -317,6 +322,7 @@ void Keyboard::actionFinished() {
             next = m_menuQueue.front();
             m_menuQueue.erase(m_menuQueue.begin());
             m_current = next;
+            m_hasCurrent = true;
             ++m_runningActions;  // held while the next key's actions start
         }
         startActions(next);
@@ -356,7 +362,11 @@ void primKey(ProcessContext& cx, int32_t n) {
     finish(cx, n, makeRawWord(keyName(k)));
 }
 
-void primLastkey(ProcessContext& cx, int32_t n) { finish(cx, n, makeRawWord(keyName(keyboard().currentKey()))); }
+// The empty word before any key has been taken.
+void primLastkey(ProcessContext& cx, int32_t n) {
+    const std::optional<KeyRecord> k = keyboard().currentKey();
+    finish(cx, n, makeRawWord(k ? keyName(*k) : std::string()));
+}
 
 // (readkey 0) only empties the buffers; no input, or any other first input, waits for a key.
 void primReadkey(ProcessContext& cx, int32_t n) {

@@ -96,7 +96,12 @@ void primTestKeyBuffer(ProcessContext& cx, int32_t n) {
     finish(cx, n, b.finish());
 }
 
+// How often the keyboard's Esc hook ran (where tool buttons will hook in).
+int g_escapes = 0;
+void primTestEscapes(ProcessContext& cx, int32_t n) { finish(cx, n, makeInt(g_escapes)); }
+
 const PrimitiveRow kTestPrimitives[] = {
+    {"%escapes", DescKind::Main, 0, false, etFun, primTestEscapes, 0, true},
     {"%key", DescKind::Main, 1, true, etFun, primTestKey, 0, true},
     {"%keybuffer", DescKind::Main, 0, false, etFun, primTestKeyBuffer, 0, true},
     {"%testmouse", DescKind::Main, 3, false, etFun, primTestMouse, 0, true},
@@ -106,6 +111,10 @@ const PrimitiveRow kTestPrimitives[] = {
 
 } // namespace
 
-void registerTestPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kTestPrimitives); }
+void registerTestPrimitives(tMainLogoObject& main) {
+    addPrimitives(main.procedures, kTestPrimitives);
+    g_escapes = 0;
+    keyboard().escapeHook = [] { ++g_escapes; };
+}
 
 } // namespace qm
