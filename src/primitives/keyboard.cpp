@@ -259,7 +259,9 @@ void Keyboard::reset() {
 
 void Keyboard::setKeyMenu(tmultiobject* owner, std::vector<KeyMenuEntry> entries, tlogoobject* setting) {
     QM_ASSERT_LOCK_HELD();
-    std::erase_if(m_menus, [owner](const KeyMenuEntry& e) { return e.owner.get() == owner; });
+    // The entries of erased objects go too: nothing runs them any more.
+    std::erase_if(m_menus, [owner](const KeyMenuEntry& e) { return e.owner.get() == owner || e.owner->erased; });
+    std::erase_if(m_settings, [](const Setting& s) { return s.owner->erased; });
     for (KeyMenuEntry& e : entries) m_menus.push_back(std::move(e));
     std::erase_if(m_settings, [owner](const Setting& s) { return s.owner.get() == owner; });
     if (setting && !setting->IsEmpty()) m_settings.push_back({Ref<tmultiobject>(owner), Ref<tlogoobject>(setting)});
