@@ -62,6 +62,8 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerWindowClasses(*m_main);
     registerDialogPrimitives(*m_main);
     registerControlClasses(*m_main);
+    // Esc in the main window releases the active tool button.
+    keyboard().escapeHook = releaseActiveToolButton;
     // A toolbar shown or hidden: the main window fits itself to its content again.
     setToolbarRefit([] {
         if (tSplitwindow* w = mainWindow()) w->fitToContent();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "control_support.h"
@@ -182,8 +183,9 @@ std::vector<KeyRecord> Keyboard::bufferedKeys() {
     return m_buffer;
 }
 
-KeyRecord Keyboard::currentKey() {
+std::optional<KeyRecord> Keyboard::currentKey() {
     std::lock_guard g(m_mutex);
+    if (!m_hasCurrent) return std::nullopt;
     return m_current;
 }
 
@@ -195,6 +197,7 @@ KeyRecord Keyboard::takeKey(ProcessContext& cx) {
         m_buffer.erase(m_buffer.begin());
         m_count.store(m_buffer.size(), std::memory_order_release);
         m_current = out;
+        m_hasCurrent = true;
         return true;
     };
     KeyRecord k;
@@ -246,6 +249,7 @@ void Keyboard::reset() {
     {
         std::lock_guard g(m_mutex);
         m_current = {};
+        m_hasCurrent = false;
     }
     m_buffering = true;
     acceptKeyMenus = true;
@@ -255,7 +259,9 @@ void Keyboard::reset() {
 
 void Keyboard::setKeyMenu(tmultiobject* owner, std::vector<KeyMenuEntry> entries, tlogoobject* setting) {
     QM_ASSERT_LOCK_HELD();
-    std::erase_if(m_menus, [owner](const KeyMenuEntry& e) { return e.owner.get() == owner; });
+    // The entries of erased objects go too: nothing runs them any more.
+    std::erase_if(m_menus, [owner](const KeyMenuEntry& e) { return e.owner.get() == owner || e.owner->erased; });
+    std::erase_if(m_settings, [](const Setting& s) { return s.owner->erased; });
     for (KeyMenuEntry& e : entries) m_menus.push_back(std::move(e));
     std::erase_if(m_settings, [owner](const Setting& s) { return s.owner.get() == owner; });
     if (setting && !setting->IsEmpty()) m_settings.push_back({Ref<tmultiobject>(owner), Ref<tlogoobject>(setting)});
@@ -276,6 +282,7 @@ void Keyboard::runKeyMenus(const KeyRecord& k) {
             return;
         }
         m_current = k;
+        m_hasCurrent = true;
     }
     startActions(k);
 }
@@ -317,6 +324,7 @@ void Keyboard::actionFinished() {
             next = m_menuQueue.front();
             m_menuQueue.erase(m_menuQueue.begin());
             m_current = next;
+            m_hasCurrent = true;
             ++m_runningActions;  // held while the next key's actions start
         }
         startActions(next);
@@ -356,7 +364,11 @@ void primKey(ProcessContext& cx, int32_t n) {
     finish(cx, n, makeRawWord(keyName(k)));
 }
 
-void primLastkey(ProcessContext& cx, int32_t n) { finish(cx, n, makeRawWord(keyName(keyboard().currentKey()))); }
+// The empty word before any key has been taken.
+void primLastkey(ProcessContext& cx, int32_t n) {
+    const std::optional<KeyRecord> k = keyboard().currentKey();
+    finish(cx, n, makeRawWord(k ? keyName(*k) : std::string()));
+}
 
 // (readkey 0) only empties the buffers; no input, or any other first input, waits for a key.
 void primReadkey(ProcessContext& cx, int32_t n) {

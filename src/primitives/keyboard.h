@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ public:
     // Waits (without the global lock) until a key is buffered, makes it the current key and
     // answers it. A stop request ends the wait and the process at once.
     KeyRecord takeKey(ProcessContext& cx);
-    KeyRecord currentKey();
+    // The key taken last (from the buffer, or by the key menus); none before the first.
+    std::optional<KeyRecord> currentKey();
     // Empties the key buffer and the key-menu queue.
     void clearKeys();
     std::size_t buffered();
@@ -119,6 +121,7 @@ private:
     std::vector<KeyRecord> m_buffer;     // m_mutex
     std::vector<KeyRecord> m_menuQueue;  // m_mutex
     KeyRecord m_current;                 // m_mutex
+    bool m_hasCurrent = false;           // m_mutex
     int m_runningActions = 0;            // m_mutex
     std::atomic<std::size_t> m_count{0};  // m_buffer's size, read by waiting processes without m_mutex
     std::vector<tLogoprocess*> m_waiters;  // m_mutex: processes waiting in takeKey

@@ -144,7 +144,12 @@ void primTestButtonLook(ProcessContext& cx, int32_t n) {
     finish(cx, n, out.get());
 }
 
+// How often the keyboard's Esc hook ran (where tool buttons will hook in).
+int g_escapes = 0;
+void primTestEscapes(ProcessContext& cx, int32_t n) { finish(cx, n, makeInt(g_escapes)); }
+
 const PrimitiveRow kTestPrimitives[] = {
+    {"%escapes", DescKind::Main, 0, false, etFun, primTestEscapes, 0, true},
     {"%key", DescKind::Main, 1, true, etFun, primTestKey, 0, true},
     {"%keybuffer", DescKind::Main, 0, false, etFun, primTestKeyBuffer, 0, true},
     {"%framepixel", DescKind::Main, 2, false, etFun, primTestFramePixel, 0, true},
@@ -157,6 +162,14 @@ const PrimitiveRow kTestPrimitives[] = {
 
 } // namespace
 
-void registerTestPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kTestPrimitives); }
+void registerTestPrimitives(tMainLogoObject& main) {
+    addPrimitives(main.procedures, kTestPrimitives);
+    g_escapes = 0;
+    // Counted, and still passed on to the engine's own hook (the active tool button).
+    keyboard().escapeHook = [engineHook = keyboard().escapeHook] {
+        ++g_escapes;
+        if (engineHook) engineHook();
+    };
+}
 
 } // namespace qm

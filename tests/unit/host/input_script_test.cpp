@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ScriptKeys,
                                            KeyCase{"key b alt", 0, 'B', ksAlt}, KeyCase{"key esc", skEsc, 0, 0},
                                            KeyCase{"key enter", skEnter, 0, 0}, KeyCase{"key pagedown", skPageDown, 0, 0},
                                            KeyCase{"key # # the key is #, the rest a comment", 0, '#', 0},
-                                           KeyCase{"key \xC4\x8D", 0, 0xE8, 0} /* c with caron in code page 1250 */));
+                                           KeyCase{"key \xC4\x8D", 0, 0xE8, 0} /* c with caron in code page 1250 */),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return "line" + std::to_string(info.index); });
 
 TEST(InputScript, TypePressesEachCharacterCapitalsWithShift) {
     RecordingTarget t;
