@@ -83,7 +83,7 @@ ImageData loadImageByName(const std::string& given, bool bmpDefault, LoadMode mo
             base.erase(colon);
         }
     }
-    if (isClipboardWord(given)) throw eLogoException(erClipboard, given, true);
+    if (isClipboardWord(given)) return loadImageFromClipboard(index, mode);
     if (ext.empty() || ext == ".") ext = bmpDefault ? ".BMP" : ".LGF";
 
     if (!base.empty() && base[0] == '*') {
@@ -173,6 +173,7 @@ const PrimitiveRow kImagePrimitives[] = {
 void registerImagePrimitives(tMainLogoObject& main) {
     buildImageMethodTable();
     addPrimitives(main.procedures, kImagePrimitives);
+    registerClipboardImagePrimitives(main);
 }
 
 } // namespace qm

@@ -225,7 +225,6 @@ const PrimitiveRow kHostPrimitives[] = {
     {"loadimagechooser", DescKind::Main, 1, false, etFun, emptyList},
     {"wavechooser", DescKind::Main, 1, false, etFun, emptyList},
     {"activetoolbutton?", DescKind::Main, 0, false, etFun, falseAnswer},  // no tool button is active
-    {".planned", DescKind::Main, 0, false, etFun, zeroAnswer},  // no shape animations yet
     {"changeme", DescKind::Main, 0, false, etFun, nothing},
     {"edit", DescKind::Main, 1, true, etFun, nothing},
     {"systemmetrics", DescKind::Main, 1, false, etFun, primSystemmetrics},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "clipboard.h"
 #include "engine.h"
 #include "file_open.h"
 #include "global_lock.h"
@@ -33,7 +34,8 @@ std::string withoutHeader(const std::string& text) {
 std::string clipboardText() {
     ProjectContents c;
     ProjectFailure f;
-    EXPECT_TRUE(readProjectBytes(projectClipboard(), c, f)) << f.message;
+    EXPECT_TRUE(readProjectBytes(clipboard().getBuffer(kClipImages).value_or(std::vector<std::uint8_t>{}), c, f))
+        << f.message;
     return c.text;
 }
 
@@ -127,8 +129,7 @@ TEST(ProjectText, RulesOfTheReader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        projectClipboard() = writeProjectBytes(c.language, utf8ToCp1250(c.text), {});
-        projectClipboardFilled() = true;
+        clipboard().putBuffer(kClipImages, writeProjectBytes(c.language, utf8ToCp1250(c.text), {}));
         Engine e;
         std::string error;
         ASSERT_TRUE(e.start(c.language, error)) << error;
@@ -160,9 +161,8 @@ TEST(ProjectText, LoadtextCutsTheClipboardTextIntoLines) {
     e.context().output = &out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
-        projectClipboard() = c.container ? writeProjectBytes("english", c.data, {})
-                                         : std::vector<std::uint8_t>(c.data.begin(), c.data.end());
-        projectClipboardFilled() = true;
+        clipboard().putBuffer(kClipImages, c.container ? writeProjectBytes("english", c.data, {})
+                                                       : std::vector<std::uint8_t>(c.data.begin(), c.data.end()));
         out.text.clear();
         ASSERT_EQ(runScript(e, "show loadtext \"clipboard"), 0);
         EXPECT_EQ(out.text, std::string(c.shown) + "\r\n");
