@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine.startEmptyProject();
+    engine.errorSink = [](const qm::eLogoException& e) { std::fprintf(stderr, "Logo error %d\n", e.code); };
     const std::string script = "repeat " + std::to_string(turtles) +
-                               " [ask new \"turtle [] [penup setxy (random 700) - 350 (random 400) - 200 "
-                               "setshape \"three.gif setframeitem 1 + random 3]]";
+                               " [new \"turtle list \"name word \"a repcount ask word \"a repcount [penup "
+                               "setxy (random 700) - 350 (random 400) - 200 setshape \"three.gif "
+                               "setframeitem 1 + random 3]]";
     struct Figures {
         std::uint64_t steps, paints;
         double cpu;
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
                        std::chrono::steady_clock::now()};
     };
     auto measure = [&] {
-        engine.runInstructions(script);
+        // On "@main", whose object is the first page, as a program's instructions run.
+        engine.runInMain([&](qm::ProcessContext& cx) { engine.runInstructionsIn(cx, script); }, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every turtle planned once
         begin = take();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
