@@ -10,6 +10,8 @@
 #include "dictionary.h"
 #include "drawlist_prims.h"
 #include "paint_prims.h"
+#include "mouse_cursor.h"
+#include "shape_anim.h"
 #include "events.h"
 #include "global_lock.h"
 #include "graphic_props.h"
@@ -33,6 +35,8 @@ PageOwner* g_pageOwner = nullptr;      // the global lock
 void makeCurrent(tlogopage* page) {
     if (page == g_currentPage) return;
     g_currentPage = page;
+    // The animated shapes of the page shown step on; those of other pages wait for theirs.
+    shapeAnimator().pageShown(page ? page->surface.get() : nullptr);
     if (page && g_pageListener) g_pageListener(page);
 }
 
@@ -451,6 +455,8 @@ void enterPage(ProcessContext& cx, tlogopage* page) {
 
 void registerGraphicsPrimitives(tMainLogoObject& main) {
     registerImagePrimitives(main);
+    registerAnimationPrimitives(main);
+    registerCursorPrimitives(main);
     registerGraphicClasses(main);
 }
 

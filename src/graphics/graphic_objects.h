@@ -112,6 +112,8 @@ void afterMove(tmultiobject* mover, const MoveResult& result);
 
 // Makes the classes Turtle, Page and Pane with their procedures; at start-up.
 void registerGraphicClasses(tMainLogoObject& main);
+// `.planned` (anim_prims.cpp).
+void registerAnimationPrimitives(tMainLogoObject& main);
 // The graphics' own primitives and classes, registered in the start-up order.
 void registerGraphicsPrimitives(tMainLogoObject& main);
 // Makes `cx` work on the page as a process does while the page is shown: the page is its current

@@ -84,7 +84,7 @@ ImageData loadImageByName(const std::string& given, bool bmpDefault, LoadMode mo
             base.erase(colon);
         }
     }
-    if (isClipboardWord(given)) throw eLogoException(erClipboard, given, true);
+    if (isClipboardWord(given)) return loadImageFromClipboard(index, mode);
     if (ext.empty() || ext == ".") ext = bmpDefault ? ".BMP" : ".LGF";
 
     if (!base.empty() && base[0] == '*') {
@@ -188,6 +188,7 @@ void registerImagePrimitives(tMainLogoObject& main) {
     buildImageMethodTable();
     addPrimitives(main.procedures, kImagePrimitives);
     setImageNumbering({defaultImageValue, sameSavedImage});
+    registerClipboardImagePrimitives(main);
 }
 
 } // namespace qm

@@ -43,10 +43,20 @@ eLogoException imageLoadError(const ImageFailure& failure, const std::string& na
 // Loads an image by name as `shape`, `loadimage` and `loadbitmap` do. The extension (any case) picks
 // the reader; "name:N.ext" takes the image chunk N (from 0) of an LGF file; a name without extension
 // gets ".BMP" when `bmpDefault`, else ".LGF". "*name.type" is a built-in resource (the default turtle
-// is "*turtle"): missing, erFileProblem (42). The clipboard word: erClipboard (59) while there is no
-// clipboard to read. Any other name is looked for by its file name part, letters in any case, in
+// is "*turtle"): missing, erFileProblem (42). The clipboard word reads the clipboard
+// (loadImageFromClipboard). Any other name is looked for by its file name part, letters in any case, in
 // the start folder: missing, erNoEmbeddedFilePlugin (187).
 ImageData loadImageByName(const std::string& name, bool bmpDefault, LoadMode mode = LoadMode::AllFrames);
+
+// The clipboard's image: the private images stream when a bitmap is beside it (alone it is a
+// project), else the frames or frame items streams, else an LGW file, else the bitmap (one picture,
+// hot spot in the middle); nothing usable: erClipboard (59). Damaged streams: as loading a file.
+ImageData loadImageFromClipboard(std::size_t index, LoadMode mode);
+// Puts the image on the clipboard in one opening: its first picture on white as a bitmap, and its
+// LGF stream at `level` (0: "IM 1", else "IMZ1"). An image without pictures: erEmptyImage (17).
+void writeImageToClipboard(const ImageData& image, int level);
+// saveimage, savebitmap, appendimage and loadimagelist.
+void registerClipboardImagePrimitives(tMainLogoObject& main);
 
 // The image type's method table, built anew for each engine (its names are the language's words).
 void buildImageMethodTable();

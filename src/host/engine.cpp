@@ -11,6 +11,9 @@
 #include "graphic_objects.h"
 #include "graphics/image/png.h"
 #include "keyboard.h"
+#include "headless_painter.h"
+#include "shape_anim.h"
+#include "system_clipboard.h"
 #include "language.h"
 #include "main_table.h"
 #include "main_window.h"
@@ -97,6 +100,13 @@ bool Engine::start(const std::string& languageName, std::string& error) {
         endRun();
         return true;
     });
+    // Shapes step as they are painted: by a window when one shows the page, else by the painter
+    // that composes the current page as a window would.
+    setShapeScheduler(&shapeAnimator());
+    shapeAnimator().start();
+    HeadlessPainter::instance().start();
+    // With a display the clipboard is the one other programs share, served while the engine runs.
+    useSystemClipboard();
     m_started = true;
     return true;
 }
@@ -104,6 +114,9 @@ bool Engine::start(const std::string& languageName, std::string& error) {
 Engine::~Engine() {
     setByeAction(nullptr);
     if (m_started) processShutdown();
+    HeadlessPainter::instance().stop();
+    shapeAnimator().stop();
+    leaveSystemClipboard();
     LockedScope locked;  // the last values go with the lock held, as every value does
     m_mainObject = nullptr;
     m_cx.reset();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "clipboard.h"
 #include "dictionary.h"
 #include "language.h"
 #include "logo_error.h"
@@ -65,16 +66,6 @@ StartCheck checkStartFile(bool standalone, const std::string& path) {
     return r;
 }
 
-std::vector<std::uint8_t>& projectClipboard() {
-    static std::vector<std::uint8_t> data;
-    return data;
-}
-
-bool& projectClipboardFilled() {
-    static bool filled = false;
-    return filled;
-}
-
 namespace {
 
 bool readWholeFile(const std::string& hostPath, std::vector<std::uint8_t>& out) {
@@ -114,8 +105,12 @@ std::vector<std::uint8_t> openForReading(const std::string& name) {
             return {text.begin(), text.end()};
         }
         if (isClipboardName(name)) {
-            if (!projectClipboardFilled()) throw eLogoException(erClipboard);
-            return projectClipboard();
+            // A project is the image stream alone on the clipboard (beside a bitmap it is an image).
+            ClipboardOpen open;
+            std::optional<std::vector<std::uint8_t>> bytes;
+            if (clipboard().holdsProject()) bytes = clipboard().getBuffer(kClipImages);
+            if (!bytes) throw eLogoException(erClipboard);
+            return std::move(*bytes);
         }
         const RunMode& m = runMode();
         if (!m.commandLineProject.empty() && name == m.commandLineProject) {

@@ -35,10 +35,6 @@ struct StartCheck {
 };
 StartCheck checkStartFile(bool standalone, const std::string& path);
 
-// The project data the clipboard holds (in-process until the real clipboard exists).
-std::vector<std::uint8_t>& projectClipboard();
-bool& projectClipboardFilled();
-
 // Opens a resolved name for reading and gives all its bytes:
 // 1. a file part beginning with "*": a built-in resource (error 58 when missing);
 // 2. the clipboard word: the clipboard's project data (error 59 when none);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "clipboard.h"
 #include "dictionary.h"
 #include "file_open.h"
 #include "file_reader.h"
@@ -397,8 +398,8 @@ void saveCommon(ProcessContext& cx, int32_t n) {
     // Only the clipboard can be written: files are never written on a project's behalf.
     if (!isClipboardName(resolved)) throw eLogoException(erNoSave, target, true);
     WrittenProject w = writeProject(cx, resolved, n > 1 ? input(cx, n, 1) : nullptr);
-    projectClipboard() = std::move(w.container);
-    projectClipboardFilled() = true;
+    // Alone on the clipboard: a project, not an image.
+    clipboard().putBuffer(kClipImages, std::move(w.container));
     finish(cx, n, nullptr);
 }
 
@@ -519,12 +520,19 @@ void primLoadtext(ProcessContext& cx, int32_t n) {
     const std::string name = resolvePath(pkText, wordOf(input(cx, n, 0)), false);
     ListBuilder b;
     if (isClipboardName(name)) {
-        if (!projectClipboardFilled()) throw eLogoException(erClipboard);
-        const std::vector<std::uint8_t>& data = projectClipboard();
-        ProjectContents c;
-        ProjectFailure f;
+        // The text of a project on the clipboard, else its plain text.
+        ClipboardOpen open;
         std::string text;
-        if (readProjectBytes(data, c, f, false)) text = c.text;
+        if (clipboard().holdsProject()) {
+            const std::vector<std::uint8_t> data = clipboard().getBuffer(kClipImages).value_or(std::vector<std::uint8_t>{});
+            ProjectContents c;
+            ProjectFailure f;
+            if (readProjectBytes(data, c, f, false)) text = c.text;
+        } else if (clipboard().hasFormat(kClipText)) {
+            text = clipboard().getText();
+        } else {
+            throw eLogoException(erClipboard);
+        }
         std::string line;
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r' || text[i] == '\n') {

@@ -25,12 +25,14 @@
 #include "dialog_view.h"
 #include "global_lock.h"
 #include "host_requests.h"
+#include "headless_painter.h"
 #include "graphic_objects.h"
 #include "host/page_window.h"
 #include "key_input.h"
 #include "platform/headless/headless_backend.h"
 #include "language.h"
 #include "main_window.h"
+#include "mouse_cursor.h"
 #include "page_input.h"
 #include "platform/host_services.h"
 #include "screen_pointer.h"
@@ -254,6 +256,32 @@ struct ShownPages {
     std::vector<std::unique_ptr<Surface>> kept;        // those of them whose page was erased
 };
 
+// The cursor a project set, as the window system shows it.
+platform::Cursor platformCursor(const MouseCursor& c) {
+    platform::Cursor out;
+    switch (c.kind) {
+    case MouseCursor::Kind::Default: break;
+    case MouseCursor::Kind::Hidden: out.kind = platform::Cursor::Kind::Hidden; break;
+    case MouseCursor::Kind::Numbered: {
+        // Numbers 1..14 of the cursor table (4 and 11 are hidden and never come here).
+        using S = platform::CursorShape;
+        static constexpr S kShapes[] = {S::Wait, S::Wait,     S::Cross,   S::TextBeam, S::Wait,
+                                        S::SizeAll, S::SizeNeSw, S::SizeNS, S::SizeNwSe, S::SizeWE,
+                                        S::UpArrow, S::Wait,  S::SplitH,  S::Help,     S::Hand};
+        out.kind = platform::Cursor::Kind::Shape;
+        out.shape = kShapes[std::clamp(c.number, 0, 14)];
+        break;
+    }
+    case MouseCursor::Kind::Picture:
+        out.kind = platform::Cursor::Kind::Picture;
+        out.picture = c.colour;
+        out.mask = c.mask;
+        out.hot = c.hot;
+        break;
+    }
+    return out;
+}
+
 // Why the backend chosen shows nothing on screen, or empty when it does.
 std::string whyNotOnScreen(const platform::Backend& backend) {
     if (backend.name() != "headless") return {};
@@ -287,6 +315,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     ShownPages shown;
     Surface* surface = nullptr;
     PageRunOptions run;
+    platform::Cursor initialCursor;  // the project's cursor when the window comes up
     WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0, options.maximised);
     WindowDialogs dialogs(*backend, pageWindow);
     {
@@ -304,6 +333,12 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         shown.pages.emplace_back(page);
         shown.mayShow.push_back(surface);
         mouse.setPage(page);
+        initialCursor = platformCursor(currentMouseCursor());
+        setMouseCursorListener([&backend, &pageWindow](const MouseCursor& c) {
+            backend->post([&pageWindow, cursor = platformCursor(c)] {
+                if (pageWindow) pageWindow->window().setCursor(cursor);
+            });
+        });
         // An erased page's surface stays while the window may be painting it. When the page was
         // current the next one has become current already (without one the window keeps the last
         // picture of this one).
@@ -329,6 +364,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
     auto letGo = [&shown, &view] {
         LockedScope locked;  // counts change under the global lock only
         setPointerHost(nullptr);
+        setMouseCursorListener(nullptr);
         if (tSplitwindow* w = mainWindow(); w && w->view() == &view) w->setView(nullptr);
         setCurrentPageListener(nullptr);
         setErasedSurfaceKeeper(nullptr);
@@ -374,6 +410,7 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
             focusTimer = backend->addTimer(std::chrono::milliseconds(3000), true, [&pageWindow] {
                 if (pageWindow) pageWindow->window().keepFocus();
             });
+        w.window().setCursor(initialCursor);
         waiter = std::thread([&] {
             {
                 LockedScope locked;
@@ -427,9 +464,12 @@ bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::strin
         run.onClose();
     });
 
+    // The window paints the pages now; the painter of runs without one waits meanwhile.
+    HeadlessPainter::instance().setPaused(true);
     const PageRunEnd end = runWithPageWindow(*backend, *surface, windowMouse, [&ended] { return ended.load(); }, run, &error);
     DialogBoard::instance().setPresenter(nullptr);
     if (focusTimer) backend->cancelTimer(focusTimer);
+    HeadlessPainter::instance().setPaused(false);
     engine.setCloseRequest(nullptr);
     pageWindow = nullptr;  // gone with the loop
     if (waiter.joinable()) waiter.join();

@@ -33,6 +33,16 @@ std::unique_ptr<Backend> createBackend(std::string_view name, std::string& error
     return nullptr;
 }
 
+std::unique_ptr<Clipboard> openSystemClipboard() {
+    const char* forced = std::getenv("QUELMAR_BACKEND");
+    const std::string_view chosen = forced && *forced ? forced : "";
+    [[maybe_unused]] const char* display = std::getenv("DISPLAY");
+#ifdef QM_HAVE_X11
+    if ((chosen.empty() && display && *display) || chosen == "x11") return openX11Clipboard();
+#endif
+    return nullptr;
+}
+
 std::unique_ptr<Backend> chooseBackend(std::string& error) {
     if (const char* forced = std::getenv("QUELMAR_BACKEND"); forced && *forced) return createBackend(forced, error);
     [[maybe_unused]] const char* display = std::getenv("DISPLAY");

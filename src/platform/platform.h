@@ -19,6 +19,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <type_traits>
 
 #include "graphics/raster/bitmap.h"
@@ -89,6 +92,19 @@ struct HostRequest {
 
 class Window;
 
+// The mouse cursor over a window: the window system's default, none, one of its shapes, or a picture.
+enum class CursorShape : std::uint8_t {
+    Wait, Cross, TextBeam, SizeAll, SizeNeSw, SizeNS, SizeNwSe, SizeWE, UpArrow, SplitH, Help, Hand,
+};
+struct Cursor {
+    enum class Kind : std::uint8_t { Default, Hidden, Shape, Picture };
+    Kind kind = Kind::Default;
+    CursorShape shape = CursorShape::Wait;
+    Bitmap picture;  // Picture: its pixels
+    Bitmap mask;     // Picture: white where the cursor is transparent (same size as the picture)
+    Point hot;
+};
+
 struct Event {
     EventType type = EventType::MouseMove;
     Window* window = nullptr;  // events of a window are dropped when it is destroyed
@@ -149,6 +165,8 @@ public:
     // desktop's active window and the focus is elsewhere in it; never takes it from another
     // program's active window. Does nothing where there is no such thing.
     virtual void keepFocus() {}
+    // The cursor shown while the mouse is over the window (the pixels are copied).
+    virtual void setCursor(const Cursor& cursor) {}
 };
 
 // The mouse pointer now: where it is in screen pixels, and the Modifier bits of the keys and buttons
@@ -206,6 +224,25 @@ public:
     // Answers a HostMessage; the reply also carries this process's id. UI thread only.
     virtual void replyToHost(const HostRequest& request, std::int64_t answer) {}
 };
+
+// The window system's clipboard, shared with other programs. Formats go by the names other programs
+// know them by ("UTF8_STRING", "image/png", or a name of our own). Any thread; each call may wait a
+// moment for another program to answer.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // What the clipboard offers now (ours or another program's); empty when nothing is offered.
+    virtual std::vector<std::string> targets() = 0;
+    // The bytes of one target; none when it is not there or its owner does not answer in time.
+    virtual std::optional<std::vector<std::uint8_t>> read(const std::string& target) = 0;
+    // This program takes the clipboard with these targets, and serves them to others until another
+    // program takes it or this object goes.
+    virtual void own(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> items) = 0;
+};
+
+// The window system's clipboard when the backend of the start-up choice (chooseBackend) has one;
+// empty otherwise (headless runs keep their clipboard to themselves).
+std::unique_ptr<Clipboard> openSystemClipboard();
 
 // The backends compiled into this build, in order of preference.
 struct BackendEntry {

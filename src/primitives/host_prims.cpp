@@ -224,7 +224,6 @@ const PrimitiveRow kHostPrimitives[] = {
     {"loadpicturechooser1", DescKind::Main, 1, false, etFun, emptyList},
     {"loadimagechooser", DescKind::Main, 1, false, etFun, emptyList},
     {"wavechooser", DescKind::Main, 1, false, etFun, emptyList},
-    {".planned", DescKind::Main, 0, false, etFun, zeroAnswer},  // no shape animations yet
     {"changeme", DescKind::Main, 0, false, etFun, nothing},
     {"edit", DescKind::Main, 1, true, etFun, nothing},
     {"systemmetrics", DescKind::Main, 1, false, etFun, primSystemmetrics},

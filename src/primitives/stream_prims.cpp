@@ -1,5 +1,7 @@
 // The main object's text streams: printto and printtotextbox redirect the text output,
 // readfrom opens a text input that readlist, readword, readchar and eof? read; clipboard.
+#include <algorithm>
+
 #include "clipboard.h"
 #include "dictionary.h"
 #include "keyboard.h"
@@ -117,8 +119,13 @@ void primReadchar(ProcessContext& cx, int32_t n) {
 }
 
 void primClipboard(ProcessContext& cx, int32_t n) {
+    // Standard formats by number, registered ones by name, in the order the clipboard offers them.
     ListBuilder b;
-    if (textClipboard().hasText()) b.append(makeInt(TextClipboard::kTextFormat));
+    for (const std::string& f : clipboard().formats()) {
+        const bool number = !f.empty() && f.size() < 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+        Ref<tlogoobject> v = number ? Ref<tlogoobject>(makeInt(std::stoi(f))) : Ref<tlogoobject>(makeRawWord(f));
+        b.append(v.get());
+    }
     Ref<tLogoList> l = b.finish();
     finish(cx, n, l.get());
 }

@@ -40,6 +40,39 @@ bool writePng(const Bitmap& bitmap, const std::string& path, std::string& error)
     return true;
 }
 
+std::vector<std::uint8_t> writePngMemory(const Bitmap& bitmap) {
+    if (bitmap.empty()) return {};
+    std::vector<png_byte> rgb(static_cast<size_t>(bitmap.width()) * bitmap.height() * 3);
+    png_byte* out = rgb.data();
+    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
+        const std::uint32_t* row = bitmap.row(y);
+        for (std::int32_t x = 0; x < bitmap.width(); ++x) {
+            *out++ = redOf(row[x]);
+            *out++ = greenOf(row[x]);
+            *out++ = blueOf(row[x]);
+        }
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(bitmap.width());
+    image.height = static_cast<png_uint_32>(bitmap.height());
+    image.format = PNG_FORMAT_RGB;
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 std::optional<Bitmap> readPng(const std::string& path, std::string& error) {
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "graphics/raster/bitmap.h"
 
@@ -13,6 +14,9 @@ namespace qm {
 
 // Writes 8-bit RGB without alpha. False with `error` set when the file cannot be written.
 bool writePng(const Bitmap& bitmap, const std::string& path, std::string& error);
+
+// The same PNG in memory; empty for an empty bitmap or when libpng fails.
+std::vector<std::uint8_t> writePngMemory(const Bitmap& bitmap);
 
 // Any PNG, converted to 8-bit RGB (alpha is dropped, grey and palette images are expanded).
 // Empty with `error` set when the file is missing, damaged or larger than a bitmap may be.

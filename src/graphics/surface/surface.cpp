@@ -10,6 +10,10 @@ namespace qm {
 
 namespace {
 
+// The repaint hook of surfaces without one of their own (see setFallbackRepaintHook).
+std::atomic<void (*)()> g_fallbackRepaintHook{nullptr};
+std::atomic<std::uint64_t> g_paints{0};
+
 std::atomic<std::int64_t> g_nextSerial{0};
 
 bool intersects(const Rect& a, const Rect& b) { return !a.intersected(b).empty(); }
@@ -373,6 +377,7 @@ void Surface::addDirty(const Rect& r) {
         context = m_repaintContext;
     }
     if (hook) hook(context);
+    else if (void (*fallback)() = g_fallbackRepaintHook.load(std::memory_order_acquire)) fallback();
     // What changes on a pane changes the page it sits on.
     if (parent && m_visible.load()) {
         const Rect mine = r.intersected(m_background.bounds());
@@ -394,13 +399,18 @@ Rect Surface::takeDirty() {
     return std::exchange(m_dirty, Rect{});
 }
 
+void Surface::setFallbackRepaintHook(void (*hook)()) { g_fallbackRepaintHook.store(hook, std::memory_order_release); }
+
 void Surface::setRepaintHook(void (*hook)(void*), void* context) {
     std::lock_guard dirtyGuard(m_dirtyLock);
     m_repaintHook = hook;
     m_repaintContext = context;
 }
 
+std::uint64_t Surface::paintCount() { return g_paints.load(std::memory_order_relaxed); }
+
 void Surface::paint(Bitmap& offscreen, const Rect& update) {
+    g_paints.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard backgroundGuard(m_backgroundLock);
     const Rect area = update.normalised().intersected(m_background.bounds());
     if (area.empty()) return;
@@ -440,6 +450,7 @@ void Surface::composeInto(Bitmap& target, Point offset, const Rect& updateLocal)
     for (SurfaceObject* o : m_objects) {
         if (!o->shown() || !intersects(o->screenRect(), local)) continue;
         o->drawOn(target, offset, clip);
+        o->painted();
     }
     for (const Child& c : m_children) {
         if (!c.surface->visible()) continue;

@@ -39,6 +39,9 @@ public:
     virtual void goHome() {}
     // The surface changed size: the object re-applies its range.
     virtual void surfaceResized() {}
+    // A paint has just drawn the object (with the background and objects locks held); an animated
+    // shape puts its next step on the timetable here, so a shape nobody paints costs nothing.
+    virtual void painted() {}
 
     // Given when the object is added to a surface, from one counter for the whole program: first 1.
     std::int64_t serial() const { return m_serial; }
@@ -242,6 +245,9 @@ public:
     // Called (outside every lock of this surface) whenever a repaint becomes due, so a window can
     // schedule one; the call must not draw.
     void setRepaintHook(void (*hook)(void* context), void* context);
+    // Called instead for every surface without a hook of its own: how a run without a window paints
+    // as a window would. The function must live as long as the program; nil: none.
+    static void setFallbackRepaintHook(void (*hook)());
 
     // Composes `update` (this surface's absolute pixels) as a person sees it into `offscreen`, at the
     // same position: the background, then the shown objects bottom to top, then the visible panes.
@@ -249,6 +255,8 @@ public:
     void paint(Bitmap& offscreen, const Rect& update);
     // The whole surface composed.
     Bitmap frame();
+    // Compositions by paint() so far, of every surface (for measuring frames per second).
+    static std::uint64_t paintCount();
 
     std::recursive_mutex& backgroundLock() const { return m_backgroundLock; }
     std::recursive_mutex& objectsLock() const { return m_objectsLock; }

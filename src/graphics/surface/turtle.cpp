@@ -98,6 +98,7 @@ Turtle::Turtle(Surface& surface, const TurtleSetup& setup) : m_surface(&surface)
 }
 
 Turtle::~Turtle() {
+    if (ShapeScheduler* animator = shapeScheduler()) animator->remove(this);
     if (m_surface) m_surface->removeObject(this);
 }
 
@@ -301,7 +302,10 @@ bool Turtle::wearsDefaultShape() const {
 }
 
 void Turtle::setShapeImage(ImageData image) {
-    changeShape([&] { m_shape.setImage(std::move(image), m_frameMode, static_cast<double>(m_heading)); });
+    changeShape([&] {
+        m_shape.setImage(std::move(image), m_frameMode, static_cast<double>(m_heading));
+        m_redrawPending = true;
+    });
 }
 
 std::size_t Turtle::frame() const {
@@ -310,7 +314,10 @@ std::size_t Turtle::frame() const {
 }
 
 void Turtle::setFrame(std::int64_t k) {
-    changeShape([&] { m_shape.setFrame(k); });
+    changeShape([&] {
+        m_shape.setFrame(k);
+        m_redrawPending = true;
+    });
 }
 
 std::size_t Turtle::frameItem() const {
@@ -319,7 +326,91 @@ std::size_t Turtle::frameItem() const {
 }
 
 void Turtle::setFrameItem(std::int64_t k) {
-    changeShape([&] { m_shape.setStep(k); });
+    changeShape([&] {
+        m_shape.setStep(k);
+        m_redrawPending = true;
+    });
+}
+
+// ---- animation ----
+
+bool Turtle::animation() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_animation;
+}
+
+void Turtle::setAnimation(bool on) {
+    if (!on) {
+        {
+            std::lock_guard shapeGuard(m_shapeLock);
+            m_animation = false;
+        }
+        if (ShapeScheduler* animator = shapeScheduler()) animator->remove(this);
+        return;
+    }
+    Rect r;
+    {
+        std::lock_guard shapeGuard(m_shapeLock);
+        if (m_animation) return;
+        m_animation = true;
+        m_redrawPending = true;
+        r = m_rect;
+    }
+    if (m_surface && shown()) m_surface->invalidate(r);
+}
+
+LReal Turtle::delayScale() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_delayScale;
+}
+
+void Turtle::setDelayScale(LReal f) {
+    bool animating;
+    Rect r;
+    {
+        std::lock_guard shapeGuard(m_shapeLock);
+        m_delayScale = f;
+        animating = m_animation;
+        if (animating) m_redrawPending = true;
+        r = m_rect;
+    }
+    if (!animating) return;
+    // The step waiting now keeps the old delay: drop it, and the next paint plans with the new one.
+    if (ShapeScheduler* animator = shapeScheduler()) animator->remove(this);
+    if (m_surface && shown()) m_surface->invalidate(r);
+}
+
+void Turtle::painted() {
+    ShapeScheduler* animator = shapeScheduler();
+    if (!animator) return;
+    std::int64_t delay = 0;
+    {
+        std::lock_guard shapeGuard(m_shapeLock);
+        if (!m_animation || !m_redrawPending) return;
+        m_redrawPending = false;
+        const std::size_t n = m_shape.stepCount();
+        if (n < 2 || (!m_shape.image().info.loop && m_shape.step() + 1 >= n)) return;
+        const tLogoPicture* picture = m_shape.picture();
+        const LReal scaled = (picture ? picture->delay : 0) * std::max<LReal>(m_delayScale, 0);
+        // A day at most: a huge scale still makes a time that adding to a clock cannot overflow.
+        delay = scaled >= 86400000 ? 86400000 : static_cast<std::int64_t>(std::llround(scaled));
+    }
+    // The page the shape shows on: the surface at the top of the panes' chain.
+    const Surface* page = m_surface;
+    while (page && page->parent()) page = page->parent();
+    animator->schedule(delay, this, page);
+}
+
+std::optional<Rect> Turtle::animationStep() {
+    std::lock_guard shapeGuard(m_shapeLock);
+    const std::size_t n = m_shape.stepCount();
+    const std::size_t step = m_shape.step();
+    if (n < 2 || (!m_shape.image().info.loop && step + 1 >= n)) return std::nullopt;
+    const Rect before = m_rect;
+    m_shape.setStep(static_cast<std::int64_t>(step) + 1);
+    m_rect = rectAt(nearestPoint(m_pos));
+    m_redrawPending = true;
+    return unite(before, m_rect);
 }
 
 std::size_t Turtle::frameCount() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/raster/bitmap.h"
+#include "graphics/surface/animated_shape.h"
 #include "graphics/surface/font_record.h"
 #include "graphics/surface/shape_graphic.h"
 #include "graphics/surface/surface.h"
@@ -49,7 +50,7 @@ struct TurtleSetup {
 // Figures a turtle walks with its pen. Cartesian coordinates unless a name says absolute. Errors are
 // raised before anything is drawn. Every drawing holds the surface's background lock for the whole
 // figure; a turtle whose surface has gone draws and moves nothing visible.
-class Turtle final : public SurfaceObject {
+class Turtle final : public SurfaceObject, public AnimatedShape {
 public:
     static constexpr std::int64_t kMaxSize = 2147483647;
 
@@ -159,10 +160,14 @@ public:
     void setFrameMode(bool free);
     bool transparentClick() const { return m_transparentClick; }
     void setTransparentClick(bool on) { m_transparentClick = on; }
-    bool animation() const { return m_animation; }
-    void setAnimation(bool on) { m_animation = on; }
-    LReal delayScale() const { return m_delayScale; }
-    void setDelayScale(LReal f) { m_delayScale = f; }
+    // Animation on (the default) lets a shape of several steps step on its own while it is painted:
+    // turning it on asks for a paint, turning it off drops the next step. A step waits the picture's
+    // delay times the delay scale (rounded half away from zero; a negative scale counts as 0); a new
+    // scale takes effect from the next paint.
+    bool animation() const;
+    void setAnimation(bool on);
+    LReal delayScale() const;
+    void setDelayScale(LReal f);
     RealPoint shapeScale() const;
     void setShapeScale(RealPoint scale);  // absolute values; the turtle stays where it is
 
@@ -208,6 +213,11 @@ public:
     void surfaceGone() override;
     void goHome() override { home(); }
     void surfaceResized() override { reapplyRange(); }
+    void painted() override;
+
+    // ---- AnimatedShape ----
+    Surface* animationSurface() const override { return m_surface; }
+    std::optional<Rect> animationStep() override;
 
 private:
     friend struct TurtleWalk;
@@ -251,8 +261,6 @@ private:
     bool m_sensitive = false;
     bool m_frameMode = false;
     bool m_transparentClick = false;
-    bool m_animation = true;
-    LReal m_delayScale = 1;
     Point m_lastClick;
 
     // The shape and its rectangle: read by painting and hit testing on the interface thread, so they
@@ -260,6 +268,11 @@ private:
     mutable std::mutex m_shapeLock;
     Rect m_rect;
     tLogoGraphic m_shape;
+    // Animation settings, also under the shape lock: the painting thread reads them. A step or a
+    // change of the shape sets `m_redrawPending`; the next paint schedules a step and clears it.
+    bool m_animation = true;
+    LReal m_delayScale = 1;
+    bool m_redrawPending = true;
 };
 
 } // namespace qm

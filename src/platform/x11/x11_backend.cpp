@@ -6,7 +6,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
+#ifdef QM_HAVE_XCURSOR
+#include <X11/Xcursor/Xcursor.h>
+#endif
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -132,6 +136,7 @@ public:
     void setFollowedParent(::Window parent) { m_followedParent = parent; }
     Point screenPosition() const override;
     void keepFocus() override;
+    void setCursor(const Cursor& cursor) override;
 
     // Called by the backend's event translation.
     void exposed(const Rect& area);
@@ -158,6 +163,7 @@ private:
     bool m_topLevel = true;
     bool m_maximised = false;
     ::Window m_followedParent = 0;  // a foreign parent whose size this window shares
+    ::Cursor m_cursor = 0;          // made here, freed when replaced
 };
 
 class X11Backend final : public Backend {
@@ -220,10 +226,62 @@ X11Window::X11Window(X11Backend& backend, ::Window id, Size size) : m_backend(ba
 X11Window::~X11Window() {
     Display* d = m_backend.display();
     if (m_ic) XDestroyIC(m_ic);
+    if (m_cursor) XFreeCursor(d, m_cursor);
     if (m_backing) XFreePixmap(d, m_backing);
     XFreeGC(d, m_gc);
     if (m_alive) XDestroyWindow(d, m_id);
     m_backend.forget(this, m_id);
+    XFlush(d);
+}
+
+void X11Window::setCursor(const Cursor& cursor) {
+    Display* d = m_backend.display();
+    ::Cursor made = 0;
+    switch (cursor.kind) {
+    case Cursor::Kind::Default: break;
+    case Cursor::Kind::Hidden: {
+        // A cursor of one transparent pixel.
+        const char empty = 0;
+        Pixmap blank = XCreateBitmapFromData(d, m_id, &empty, 1, 1);
+        XColor black{};
+        made = XCreatePixmapCursor(d, blank, blank, &black, &black, 0, 0);
+        XFreePixmap(d, blank);
+        break;
+    }
+    case Cursor::Kind::Shape: {
+        static constexpr unsigned kFontShapes[] = {XC_watch, XC_crosshair, XC_xterm, XC_fleur,
+                                                   XC_bottom_left_corner, XC_sb_v_double_arrow,
+                                                   XC_bottom_right_corner, XC_sb_h_double_arrow, XC_sb_up_arrow,
+                                                   XC_sb_v_double_arrow, XC_question_arrow, XC_hand2};
+        made = XCreateFontCursor(d, kFontShapes[static_cast<int>(cursor.shape)]);
+        break;
+    }
+    case Cursor::Kind::Picture: {
+        const Bitmap& p = cursor.picture;
+        if (p.empty()) break;
+#ifdef QM_HAVE_XCURSOR
+        if (XcursorImage* image = XcursorImageCreate(p.width(), p.height())) {
+            image->xhot = static_cast<XcursorDim>(std::clamp<std::int64_t>(cursor.hot.x, 0, p.width() - 1));
+            image->yhot = static_cast<XcursorDim>(std::clamp<std::int64_t>(cursor.hot.y, 0, p.height() - 1));
+            XcursorPixel* out = image->pixels;
+            for (std::int32_t y = 0; y < p.height(); ++y) {
+                for (std::int32_t x = 0; x < p.width(); ++x) {
+                    const Rgb c = p.row(y)[x];
+                    const bool clear = !cursor.mask.empty() && (cursor.mask.row(y)[x] & kRgbMask) == kWhite;
+                    *out++ = clear ? 0u : 0xFF000000u | (std::uint32_t{redOf(c)} << 16) | (greenOf(c) << 8) | blueOf(c);
+                }
+            }
+            made = XcursorImageLoadCursor(d, image);
+            XcursorImageDestroy(image);
+        }
+#endif
+        break;
+    }
+    }
+    if (made) XDefineCursor(d, m_id, made);
+    else XUndefineCursor(d, m_id);
+    if (m_cursor) XFreeCursor(d, m_cursor);
+    m_cursor = made;
     XFlush(d);
 }
 

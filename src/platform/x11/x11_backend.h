@@ -14,4 +14,8 @@ namespace qm::platform {
 // 24-bit true-colour visual.
 std::unique_ptr<Backend> createX11Backend(std::string& error);
 
+// The CLIPBOARD selection, served by a connection and thread of its own; empty when the display
+// cannot be opened.
+std::unique_ptr<Clipboard> openX11Clipboard();
+
 } // namespace qm::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "clipboard.h"
 #include "dictionary.h"
 #include "engine.h"
 #include "file_open.h"
@@ -115,7 +116,7 @@ TEST_F(FileOpen, DecisionOrder) {
     // Built-in resources, and the clipboard without project data.
     EXPECT_EQ(openError("*nosuch.txt"), erFileName);
     EXPECT_FALSE(openForReading("*english.LDI").empty());
-    projectClipboardFilled() = false;
+    clipboard().clear();
     EXPECT_EQ(openError("clipboard"), erClipboard);
 }
 

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "clipboard.h"
 #include "dictionary.h"
 #include "engine.h"
 #include "file_open.h"
@@ -42,7 +43,8 @@ std::string withoutHeader(const std::string& text) {
 std::string clipboardText() {
     ProjectContents c;
     ProjectFailure f;
-    EXPECT_TRUE(readProjectBytes(projectClipboard(), c, f)) << f.message;
+    EXPECT_TRUE(readProjectBytes(clipboard().getBuffer(kClipImages).value_or(std::vector<std::uint8_t>{}), c, f))
+        << f.message;
     return c.text;
 }
 
@@ -181,7 +183,7 @@ TEST(ProjectRoundTrip, ImagesPagesAndTheWindowComeBackTheSame) {
     ASSERT_EQ(before.size(), 2u);
     ProjectContents saved;
     ProjectFailure f;
-    ASSERT_TRUE(readProjectBytes(projectClipboard(), saved, f)) << f.message;
+    ASSERT_TRUE(readProjectBytes(clipboard().getBuffer(kClipImages).value_or(std::vector<std::uint8_t>{}), saved, f)) << f.message;
     // Two page pictures and the one picture every other value shares; the default turtle is 0.
     EXPECT_EQ(saved.images.size(), 3u) << first;
     EXPECT_NE(first.find("album [a [] [b c] []]"), std::string::npos) << first;
@@ -251,7 +253,7 @@ TEST(ProjectRoundTrip, PicturesOfPagesAndPanesGoOnlyWhenAsked) {
                                    "save [clipboard " + std::string(c.options) + "]"),
                       0);
             ProjectFailure f;
-            ASSERT_TRUE(readProjectBytes(projectClipboard(), saved, f)) << f.message;
+            ASSERT_TRUE(readProjectBytes(clipboard().getBuffer(kClipImages).value_or(std::vector<std::uint8_t>{}), saved, f)) << f.message;
             before = pageFrames();
         }
         EXPECT_EQ(saved.images.size(), c.images) << saved.text;
@@ -320,8 +322,7 @@ TEST(ProjectText, LoadedImagesAndSetloadimage) {
         SCOPED_TRACE(c.what);
         // Written as images 1 and 2: the container holds image 2 first, and reading numbers the
         // chunks from the last.
-        projectClipboard() = writeProjectBytes("english", c.text, {imageOfSize(1, 6), imageOfSize(2, 5)});
-        projectClipboardFilled() = true;
+        clipboard().putBuffer(kClipImages, writeProjectBytes("english", c.text, {imageOfSize(1, 6), imageOfSize(2, 5)}));
         Engine e;
         std::string error;
         ASSERT_TRUE(e.start("english", error)) << error;
@@ -358,8 +359,7 @@ TEST(ProjectText, RulesOfTheReader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        projectClipboard() = writeProjectBytes(c.language, utf8ToCp1250(c.text), {});
-        projectClipboardFilled() = true;
+        clipboard().putBuffer(kClipImages, writeProjectBytes(c.language, utf8ToCp1250(c.text), {}));
         Engine e;
         std::string error;
         ASSERT_TRUE(e.start(c.language, error)) << error;
@@ -391,9 +391,8 @@ TEST(ProjectText, LoadtextCutsTheClipboardTextIntoLines) {
     e.context().output = &out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
-        projectClipboard() = c.container ? writeProjectBytes("english", c.data, {})
-                                         : std::vector<std::uint8_t>(c.data.begin(), c.data.end());
-        projectClipboardFilled() = true;
+        clipboard().putBuffer(kClipImages, c.container ? writeProjectBytes("english", c.data, {})
+                                                       : std::vector<std::uint8_t>(c.data.begin(), c.data.end()));
         out.text.clear();
         ASSERT_EQ(runScript(e, "show loadtext \"clipboard"), 0);
         EXPECT_EQ(out.text, std::string(c.shown) + "\r\n");

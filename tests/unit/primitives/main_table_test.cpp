@@ -23,7 +23,7 @@ namespace {
 const std::set<std::string> kBuiltElsewhere = {
     "topoints", "tovectors", ".setloadimage", ".setsaveoptions", "load", ".load", "save", ".save",
     "loadproject", "eraseall", "setpath", "path", "loadpath", "expandfilename", "reducepath",
-    "loadtext", "saveforweb", "unpackwebproject", "setmousecursor", "finishselection",
+    "loadtext", "saveforweb", "unpackwebproject", "finishselection",
 };
 
 // FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound,
@@ -31,7 +31,6 @@ const std::set<std::string> kBuiltElsewhere = {
 const std::set<std::string> kNotYetBuilt = {
     "popup", "say", "setvoice", "voiceChooser", "openvideo",
     "closevideo", "playwave", "playfile", "play", "note", "rest", "setinstrument", "mci",
-    "loadimagelist", "saveimage", "savebitmap", "appendimage",
 };
 
 struct Expected {
