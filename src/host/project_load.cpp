@@ -538,7 +538,7 @@ const PrimitiveRow kProjectPrimitives[] = {
     {"save", DescKind::Main, 1, true, etFun, saveCommon},
     {".save", DescKind::Main, 1, true, etFun, saveCommon},
     {".setsaveoptions", DescKind::Main, 1, false, etFun, primSetsaveoptions},
-    {"saveforweb", DescKind::Main, 3, false, etFun, primSaveforweb},
+    {"saveforweb", DescKind::Main, 3, true, etFun, primSaveforweb},
     {"unpackwebproject", DescKind::Main, 1, false, etFun, primUnpackwebproject},
     {".setloadimage", DescKind::Main, 1, false, etFun, primSetloadimage},
     {"eraseall", DescKind::Main, 0, false, etFun, primEraseall},
