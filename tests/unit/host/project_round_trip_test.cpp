@@ -151,6 +151,7 @@ setbgcolour 14
 bgfilledellipse [100 100 200 160]
 maketurtle "t4
 ask "t4 [pu setpos [-100 50] setshape :pic]
+ask "second [setevent "onShowPage [print "shown]]
 mainwindow'setcaption "|A saved project|
 mainwindow'setborderColour 5
 pprop "things "pic :pic
@@ -205,6 +206,10 @@ TEST(ProjectRoundTrip, ImagesPagesAndTheWindowComeBackTheSame) {
     loadInto(e, "clipboard");
     EXPECT_EQ(e.errorCount, 0) << out.text;
     EXPECT_NE(out.text.find("started"), std::string::npos);
+    // The saved active page is shown while the project is read, and hears onShowPage once, at the end.
+    const size_t shown = out.text.find("shown");
+    ASSERT_NE(shown, std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("shown", shown + 1), std::string::npos) << out.text;
     ASSERT_EQ(runScript(e, "(save [clipboard [pagebg]] [:g :single])"), 0);
     EXPECT_EQ(withoutHeader(clipboardText()), withoutHeader(first));
     std::vector<std::pair<std::string, Bitmap>> after = pageFrames();
