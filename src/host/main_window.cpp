@@ -516,6 +516,10 @@ void tSplitwindow::showPage(ProcessContext* cx, tlogopage* page) {
     notifyPageList(cx);
 }
 
+void tSplitwindow::readingFinished(ProcessContext* cx) {
+    if (tlogopage* page = currentPage()) raisePageEvent(cx, page, evOnShowPage);
+}
+
 void tSplitwindow::notifyPageList(ProcessContext* cx) {
     if (reading) return;
     if (m_listBusy) {

@@ -64,6 +64,9 @@ public:
 
     // A project is being read: no page events, no page-list notification.
     bool reading = false;
+    // The outermost reading of a project ended: the shown page hears onShowPage, its handler
+    // finished before the caller goes on.
+    void readingFinished(ProcessContext* cx);
 
     std::int64_t defaultWidth = 796, defaultHeight = 499;
     std::int64_t left = 0, top = 0, width = 500, height = 400;

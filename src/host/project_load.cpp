@@ -148,14 +148,26 @@ void readProject(ProcessContext& cx, const ProjectContents& project, const Named
     reading.translateMarkedNames(kind != lkPlain);
     if (g_reading == 0)
         for (tmultiobject* o = firstObject(); o; o = o->next) o->saveId = 0;
+    // While the outermost reading runs, showing a page (the window's saved active page among
+    // them) raises no page events: the page that is shown at the end hears onShowPage once.
+    tSplitwindow* window = g_reading == 0 ? mainWindow() : nullptr;
     ++g_reading;
     struct Depth {
-        ~Depth() { --g_reading; }
-    } depth;
+        tSplitwindow* window;
+        bool wasReading;
+        ~Depth() {
+            --g_reading;
+            if (window) window->reading = wasReading;
+        }
+    } depth{window, window && window->reading};
+    if (window) window->reading = true;
     const uint64_t serial = nextObjectSerial();
     int32_t nextId = 1;
     reading.run(project.text, loadedImageList(project.images), [&] { numberObjectsFrom(serial, nextId); });
+    if (window) window->reading = depth.wasReading;
+    depth.window = nullptr;
     reading.finish();
+    if (window && !window->erased) window->readingFinished(&cx);
 }
 
 WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogoobject* what) {
@@ -556,7 +568,7 @@ const PrimitiveRow kProjectPrimitives[] = {
     {"save", DescKind::Main, 1, true, etFun, saveCommon},
     {".save", DescKind::Main, 1, true, etFun, saveCommon},
     {".setsaveoptions", DescKind::Main, 1, false, etFun, primSetsaveoptions},
-    {"saveforweb", DescKind::Main, 3, false, etFun, primSaveforweb},
+    {"saveforweb", DescKind::Main, 3, true, etFun, primSaveforweb},
     {"unpackwebproject", DescKind::Main, 1, false, etFun, primUnpackwebproject},
     {".setloadimage", DescKind::Main, 1, false, etFun, primSetloadimage},
     {"eraseall", DescKind::Main, 0, false, etFun, primEraseall},

@@ -153,6 +153,7 @@ setbgcolour 14
 bgfilledellipse [100 100 200 160]
 maketurtle "t4
 ask "t4 [pu setpos [-100 50] setshape :pic]
+ask "second [setevent "onShowPage [print "shown]]
 mainwindow'setcaption "|A saved project|
 mainwindow'setborderColour 5
 pprop "things "pic :pic
@@ -188,7 +189,11 @@ TEST(ProjectRoundTrip, ImagesPagesAndTheWindowComeBackTheSame) {
     EXPECT_EQ(saved.images.size(), 3u) << first;
     EXPECT_NE(first.find("album [a [] [b c] []]"), std::string::npos) << first;
     EXPECT_NE(first.find("[0 5 4]"), std::string::npos) << first;
-    EXPECT_NE(first.find("mainwindow'.setstate. ["), std::string::npos) << first;
+    // The window's own settings: not its parent window, not the rows it answers in a fixed way.
+    EXPECT_NE(first.find("mainwindow'.setstate. [\r\n\t4 [0 0]\r\n\t5 [500 400]\r\n\t10 true\r\n\t19 second\r\n"
+                         "\t20 |A saved project|\r\n\t62 []\r\n\t173 5\r\n\t175 true\r\n\t177 false\r\n\r\n"),
+              std::string::npos)
+        << first;
     EXPECT_NE(first.find("\r\n\r\nsetplist \"things deepreplace [2] [pic [] n 3] ( main'.loadimage 2 )\r\n"),
               std::string::npos)
         << first;
@@ -203,6 +208,10 @@ TEST(ProjectRoundTrip, ImagesPagesAndTheWindowComeBackTheSame) {
     loadInto(e, "clipboard");
     EXPECT_EQ(e.errorCount, 0) << out.text;
     EXPECT_NE(out.text.find("started"), std::string::npos);
+    // The saved active page is shown while the project is read, and hears onShowPage once, at the end.
+    const size_t shown = out.text.find("shown");
+    ASSERT_NE(shown, std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find("shown", shown + 1), std::string::npos) << out.text;
     ASSERT_EQ(runScript(e, "(save [clipboard [pagebg]] [:g :single])"), 0);
     EXPECT_EQ(withoutHeader(clipboardText()), withoutHeader(first));
     std::vector<std::pair<std::string, Bitmap>> after = pageFrames();

@@ -21,9 +21,7 @@ namespace {
 // FIXME: names that other work in progress registers (images and their files, project files
 // and paths, selections); this list empties as that work lands.
 const std::set<std::string> kBuiltElsewhere = {
-    "topoints", "tovectors", ".setloadimage", ".setsaveoptions", "load", ".load", "save", ".save",
-    "loadproject", "eraseall", "setpath", "path", "loadpath", "expandfilename", "reducepath",
-    "loadtext", "saveforweb", "unpackwebproject", "finishselection",
+    "topoints", "tovectors", "finishselection",
 };
 
 // FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound,
