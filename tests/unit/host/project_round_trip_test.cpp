@@ -191,7 +191,7 @@ TEST(ProjectRoundTrip, ImagesPagesAndTheWindowComeBackTheSame) {
     EXPECT_NE(first.find("[0 5 4]"), std::string::npos) << first;
     // The window's own settings: not its parent window, not the rows it answers in a fixed way.
     EXPECT_NE(first.find("mainwindow'.setstate. [\r\n\t4 [0 0]\r\n\t5 [500 400]\r\n\t10 true\r\n\t19 second\r\n"
-                         "\t20 |A saved project|\r\n\t62 []\r\n\t173 5\r\n\t175 true\r\n\t177 false\r\n\r\n"),
+                         "\t20 |A saved project|\r\n\t62 []\r\n\t173 5\r\n\t175 true\r\n\t176 []\r\n\t177 false\r\n\r\n"),
               std::string::npos)
         << first;
     EXPECT_NE(first.find("\r\n\r\nsetplist \"things deepreplace [2] [pic [] n 3] ( main'.loadimage 2 )\r\n"),
