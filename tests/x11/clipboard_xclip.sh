@@ -34,12 +34,13 @@ rm -f "${TMPDIR:-/tmp}/qm_clip_$$.png"
 check "a PNG loads as an image" "$("$Q" eval 'show imagesize loadimage "picture.png')" \
   "$("$Q" eval 'show imagesize loadimage "clipboard')"
 
-# The project's stream goes across whole: the second engine reads the same text and loads it.
-"$Q" eval 'new "turtle [name carried] save "clipboard print count loadtext "clipboard wait 3000' > "${TMPDIR:-/tmp}/qm_clip_$$.txt" &
+# The project's stream goes across whole: the second engine reads the same text and loads it,
+# the carried turtle on a page of its own (the second engine has a page1 already).
+"$Q" eval 'new "turtle [name carried pos [30 40]] save "clipboard print count loadtext "clipboard wait 3000' > "${TMPDIR:-/tmp}/qm_clip_$$.txt" &
 sleep 1.5
-second=$("$Q" eval 'make "n count loadtext "clipboard load "clipboard print list :n "loaded' 2>&1 | tr -d '[]')
+second=$("$Q" eval 'make "n count loadtext "clipboard load "clipboard print list :n ask last pagelist [ask "carried [pos]]' 2>&1 | tr -d '[]')
 wait
-check "a project into a second engine" "$(head -n 1 "${TMPDIR:-/tmp}/qm_clip_$$.txt") loaded" "$second"
+check "a project into a second engine" "$(head -n 1 "${TMPDIR:-/tmp}/qm_clip_$$.txt") 30 40" "$second"
 wait
 rm -f "${TMPDIR:-/tmp}/qm_clip_$$.txt"
 exit $fail
