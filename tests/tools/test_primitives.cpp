@@ -1,11 +1,16 @@
 // The test runners' own primitives (see the header).
 #include "test_primitives.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "control_support.h"
 #include "events.h"
 #include "graphic_objects.h"
+#include "graphic_props.h"
+#include "paint_prims.h"
 #include "name_codes.h"
 #include "registry.h"
 #include "screen_pointer.h"
@@ -59,10 +64,36 @@ void primTestPageMouse(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
+void primProjectChanged(ProcessContext& cx, int32_t n) {
+    finish(cx, n, makeBool(projectChanged().load()));
+}
+
+void primSelectionKey(ProcessContext& cx, int32_t n) {
+    static const std::pair<const char*, SelectionKey> kKeys[] = {
+        {"enter", SelectionKey::Enter}, {"esc", SelectionKey::Escape}, {"delete", SelectionKey::Delete},
+        {"insert", SelectionKey::Insert}, {"c", SelectionKey::C},       {"x", SelectionKey::X},
+        {"left", SelectionKey::Left},   {"right", SelectionKey::Right}, {"up", SelectionKey::Up},
+        {"down", SelectionKey::Down}};
+    const std::string name = input(cx, n, 0)->GetText();
+    const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& e) { return name == e.first; });
+    if (k == std::end(kKeys)) throw eLogoException(erBadValue, input(cx, n, 0));
+    const auto shifts = static_cast<std::uint32_t>(input(cx, n, 1)->ToIntRange(0, 7));
+    finish(cx, n, makeBool(selectionTakesKey(k->second, shifts)));
+}
+
+void primClipboardPictureSize(ProcessContext& cx, int32_t n) {
+    const Bitmap& b = paintClipboardPicture();
+    Ref<tlogoobject> v = pointValue(b.width(), b.height());
+    finish(cx, n, v.get());
+}
+
 const PrimitiveRow kTestPrimitives[] = {
     {"%testmouse", DescKind::Main, 3, false, etFun, primTestMouse, 0, true},
     {"%raiseandwait", DescKind::Main, 2, false, etFun, primRaiseAndWait, 0, true},
     {"%pagemouse", DescKind::Main, 4, true, etFun, primTestPageMouse, 0, true},
+    {"%projectchanged", DescKind::Main, 0, false, etFun, primProjectChanged, 0, true},
+    {"%selectionkey", DescKind::Main, 2, false, etFun, primSelectionKey, 0, true},
+    {"%clipboardpicturesize", DescKind::Main, 0, false, etFun, primClipboardPictureSize, 0, true},
 };
 
 } // namespace

@@ -14,6 +14,11 @@ namespace qm {
 // 2 middle; shifts as mousestate gives them (bit 0 Ctrl, bit 1 Shift), none by default. On the
 // imaginary screen of a run without a window the pointer goes there first, holding what is held.
 // %raiseandwait object event: raises the event and returns when its handler has ended.
+// %projectchanged: the project's changed flag, which .changed? never tells.
+// %selectionkey key shifts: a key pressed while a selection exists, as the window's keyboard hands it
+// over (key: enter, esc, delete, insert, c, x, left, right, up, down; shifts: bit 0 Ctrl, bit 1 Shift,
+// bit 2 Alt); whether the selection took it. %clipboardpicturesize: [w h] of the picture on the
+// clipboard.
 void registerTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm
