@@ -11,6 +11,8 @@
 #include "graphic_props.h"
 #include "language.h"
 #include "registry.h"
+#include "graphics/drawlist/vector_shape.h"
+#include "multiobject.h"
 #include "value_methods.h"
 
 namespace qm {
@@ -62,11 +64,7 @@ DrawListEnv logoDrawListEnv(ProcessContext* cx) {
     return env;
 }
 
-namespace {
-
-// A drawing list drawn by a turtle: its pen, fill and font, its heading, its position as the origin,
-// scale 1, clipped to its range.
-void drawForTurtle(ProcessContext& cx, Turtle& t, tlogoobject* list) {
+DrawSetup turtleDrawSetup(const Turtle& t) {
     DrawSetup setup;
     setup.penColour = t.penColour();
     setup.penWidth = t.penWidth();
@@ -74,8 +72,22 @@ void drawForTurtle(ProcessContext& cx, Turtle& t, tlogoobject* list) {
     setup.fillColour = t.fillColour();
     setup.fillPattern = t.fillPattern();
     setup.font = t.font();
+    return setup;
+}
+
+std::unique_ptr<VectorLook> vectorShapeFor(const Turtle& t, tlogoobject* shape) {
+    auto vectors = std::make_unique<VectorShape>();
+    vectors->set(shape, turtleDrawSetup(t), logoDrawListEnv(currentContext()));
+    return vectors;
+}
+
+namespace {
+
+// A drawing list drawn by a turtle: its pen, fill and font, its heading, its position as the origin,
+// scale 1, clipped to its range.
+void drawForTurtle(ProcessContext& cx, Turtle& t, tlogoobject* list) {
     tDrawingList d;
-    d.compile(list, setup, logoDrawListEnv(&cx));
+    d.compile(list, turtleDrawSetup(t), logoDrawListEnv(&cx));
     if (d.empty()) return;
     Surface* s = t.surface();
     if (!s) return;

@@ -35,6 +35,9 @@ bool overlapModeIsRectangles();
 Rgb rgbOfValue(tlogoobject* v);
 // [x y] of two numbers (fresh).
 tLogoList* pointValue(LReal x, LReal y);
+// A list of exactly two numbers, as points and sizes are given: not a list of two, erExpectList2
+// (13); an element not a number, erExpectNumber (12).
+tLogoList* twoNumbers(tlogoobject* v);
 // The objects' names as a list of words (fresh).
 tLogoList* namesList(const std::vector<tmultiobject*>& objs);
 

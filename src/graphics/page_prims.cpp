@@ -10,14 +10,6 @@
 
 namespace qm {
 
-namespace {
-
-Surface& screen(tmultiobject* self) {
-    Surface* s = surfaceFrom(self);
-    if (!s) throw eLogoException(erInitPane);
-    return *s;
-}
-
 tLogoList* twoNumbers(tlogoobject* v) {
     if (!v->IsList()) throw eLogoException(erExpectList2, v);
     auto* l = static_cast<tLogoList*>(v);
@@ -26,6 +18,14 @@ tLogoList* twoNumbers(tlogoobject* v) {
     if (!l->element->IsNumber()) throw eLogoException(erExpectNumber, l->element);
     if (!l->rest->element->IsNumber()) throw eLogoException(erExpectNumber, l->rest->element);
     return l;
+}
+
+namespace {
+
+Surface& screen(tmultiobject* self) {
+    Surface* s = surfaceFrom(self);
+    if (!s) throw eLogoException(erInitPane);
+    return *s;
 }
 
 RealPoint pointOf(tlogoobject* v) {

@@ -13,6 +13,7 @@
 
 #include "dictionary.h"
 #include "drawlist_prims.h"
+#include "global_lock.h"
 #include "graphic_props.h"
 #include "graphics/image/picture_files.h"
 #include "graphics/paint/paint.h"
@@ -94,6 +95,7 @@ public:
 
     Surface* surface() const { return m_surface; }
     const Rect& inner() const { return m_inner; }
+    const tLogoPicture& picture() const { return m_picture; }
     // Moved or resized: the picture is stretched to the new inner rectangle.
     void place(const Rect& inner) {
         if (!m_surface) return;
@@ -321,16 +323,6 @@ std::string plainText(tlogoobject* v) {
     return t;
 }
 
-tLogoList* pairOf(tlogoobject* v) {
-    if (!v->IsList()) throw eLogoException(erExpectList2, v);
-    auto* l = static_cast<tLogoList*>(v);
-    if (l->IsEmpty() || !l->rest || l->rest->IsEmpty() || (l->rest->rest && !l->rest->rest->IsEmpty()))
-        throw eLogoException(erExpectList2, v);
-    if (!l->element->IsNumber()) throw eLogoException(erExpectNumber, l->element);
-    if (!l->rest->element->IsNumber()) throw eLogoException(erExpectNumber, l->rest->element);
-    return l;
-}
-
 struct PutParams {
     Rect target;
     PutStyle style = PutStyle::Center;
@@ -362,18 +354,18 @@ PutParams readPutParams(tlogoobject* v, const Surface& s) {
             std::optional<Rect> r = readRectangle(value, s, cartesian);
             p.target = r ? *r : Rect{};
         } else if (isParamName(text, "pos_putpicture") || isParamName(text, "apos_putpicture")) {
-            tLogoList* l = pairOf(value);
+            tLogoList* l = twoNumbers(value);
             RealPoint at{l->element->ToReal(), l->rest->element->ToReal()};
             if (isParamName(text, "pos_putpicture")) at = s.toAbsolute(at);
             const Point q = nearestPoint(at);
             p.target = Rect::fromSize(q.x, q.y, p.target.width(), p.target.height());
         } else if (isParamName(text, "size_putpicture")) {
-            tLogoList* l = pairOf(value);
+            tLogoList* l = twoNumbers(value);
             p.target.right = p.target.left + nearest(l->element->ToReal());
             p.target.bottom = p.target.top + nearest(l->rest->element->ToReal());
         } else if (isParamName(text, "scale_putpicture")) {
             // Read and checked; a scale does not change how the picture is put.
-            if (value->IsList()) pairOf(value);
+            if (value->IsList()) twoNumbers(value);
             else if (!value->IsNumber()) throw eLogoException(erExpectNumber, value);
         } else {
             throw eLogoException(erExpectWord, name);
@@ -763,6 +755,52 @@ bool selectionMouse(Surface& page, PageMouse what, Point p, int32_t button, std:
     }
     return false;
 }
+
+// ---- the selection's keys ----
+
+// The selection's picture as it is shown (stretched to its frame) over the background colour.
+Bitmap selectionAsShown(const SelectionFrame& sel) {
+    const Rect in = sel.inner();
+    Surface* s = sel.surface();
+    auto b = Bitmap::create(std::min<std::int64_t>(in.width(), kMaxImageSide),
+                            std::min<std::int64_t>(in.height(), kMaxImageSide), s ? s->backgroundColour() : kWhite);
+    if (!b) return {};
+    Canvas c(*b);
+    drawPicture(c, sel.picture(), Rect{0, 0, in.width(), in.height()});
+    return std::move(*b);
+}
+
+} // namespace
+
+const Bitmap& paintClipboardPicture() { return clipboardBitmap(); }
+
+bool selectionTakesKey(SelectionKey key, std::uint32_t shifts) {
+    QM_ASSERT_LOCK_HELD();
+    if (!g_selection) return false;
+    const std::uint32_t none = 0, ctrl = kPointerCtrl, shift = kPointerShift;
+    auto is = [&](SelectionKey k, std::uint32_t held) { return key == k && shifts == held; };
+    if (is(SelectionKey::Enter, none) || is(SelectionKey::Escape, none)) {
+        dropSelection(true);
+    } else if (is(SelectionKey::C, ctrl) || is(SelectionKey::Insert, ctrl)) {
+        clipboardBitmap() = selectionAsShown(*g_selection);
+    } else if (is(SelectionKey::X, ctrl) || is(SelectionKey::Delete, shift)) {
+        clipboardBitmap() = selectionAsShown(*g_selection);
+        dropSelection(false);
+    } else if (is(SelectionKey::Delete, none)) {
+        dropSelection(false);
+    } else if (shifts == none && (key == SelectionKey::Left || key == SelectionKey::Right || key == SelectionKey::Up ||
+                                  key == SelectionKey::Down)) {
+        const std::int64_t dx = key == SelectionKey::Left ? -1 : key == SelectionKey::Right ? 1 : 0;
+        const std::int64_t dy = key == SelectionKey::Up ? -1 : key == SelectionKey::Down ? 1 : 0;
+        const Rect in = g_selection->inner();
+        g_selection->place({in.left + dx, in.top + dy, in.right + dx, in.bottom + dy});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
 
 // ---- bgPicture ----
 

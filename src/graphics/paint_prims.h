@@ -20,6 +20,29 @@ void forgetPaintingOn(Surface* surface);
 // presses on it and the drags that follow. True when the event was taken. With the global lock held.
 bool paintTakesMouse(Surface& page, PageMouse what, Point p, int32_t button, std::uint32_t keys);
 
+// The picture savebgpicture and the selection's copy put on the clipboard.
+const Bitmap& paintClipboardPicture();
+
+// The keys a selection answers while it exists.
+enum class SelectionKey { Enter, Escape, Delete, Insert, C, X, Left, Right, Up, Down };
+// Alt with a key, beside kPointerCtrl and kPointerShift: no key of a selection takes it.
+constexpr std::uint32_t kSelectionAlt = 1u << 2;
+// A key pressed while a selection exists; the shifts held (kPointerCtrl, kPointerShift, kSelectionAlt)
+// must be exactly those of its row:
+//
+//   key                     shifts   action
+//   ----------------------  -------  ------------------------------------------------------------
+//   Enter, Esc              none     finish: stamp it into the background and remove it
+//   Ctrl+C, Ctrl+Insert     Ctrl     copy its picture, as it is shown, to the clipboard
+//   Ctrl+X, Shift+Delete    Ctrl /   cut: copy, then remove it without stamping
+//                           Shift
+//   Delete                  none     discard: remove it without stamping (its area stays cleared)
+//   arrows                  none     move it one pixel that way
+//
+// True when the key was taken (false without a selection). With the global lock held. The window's
+// keyboard hands its key presses here first.
+bool selectionTakesKey(SelectionKey key, std::uint32_t shifts);
+
 void declarePaintProperties(tmultiobject* screenObject);
 void registerPaintProcedures(tMainLogoObject& main, tmultiobject& pageClass, tmultiobject& paneClass);
 

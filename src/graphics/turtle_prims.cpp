@@ -5,6 +5,7 @@
 
 #include "control_support.h"
 #include "dictionary.h"
+#include "drawlist_prims.h"
 #include "graphic_props.h"
 #include "language.h"
 #include "logo_image.h"
@@ -324,16 +325,23 @@ void setShapeScale(tmultiobject* self, tlogoobject* v) {
 
 // ---- shape ----
 
-// [] is the built-in turtle; a word names an image to load; a list of drawing lists is a vector
-// shape, which this engine does not draw yet (erExpectImage).
+// [] is the built-in turtle; a word names an image to load; any other list is a vector shape: one
+// drawing list, or a list of them (one a step), built with the turtle's pen, fill and font.
 void setShape(tmultiobject* self, tlogoobject* v) {
     Turtle& t = turtle(self);
     if (v->IsImage()) t.setShapeImage(static_cast<tLogoImage*>(v)->data);
     else if (v->IsList() && v->IsEmpty()) t.setShapeImage(defaultTurtleImage());
     else if (v->IsWord()) t.setShapeImage(loadImageByName(v->GetText(), false));
-    else throw eLogoException(erExpectImage, v);  // FIXME: vector shapes come with drawing lists
+    else if (v->IsList()) t.setShapeVectors(vectorShapeFor(t, v));
+    else throw eLogoException(erExpectImage, v);
 }
-tlogoobject* getShape(tmultiobject* self) { return makeImage(turtle(self).shapeImage()); }
+// The image worn, or the list a vector shape was made from.
+tlogoobject* shapeValue(const Turtle& t) {
+    Ref<tlogoobject> vectors = t.shapeVectorSource();
+    if (vectors) return vectors.leakUnheld();
+    return makeImage(t.shapeImage());
+}
+tlogoobject* getShape(tmultiobject* self) { return shapeValue(turtle(self)); }
 
 // A frame or step number from 1, or `any` for a random one of `count`.
 std::int64_t numberFromOne(tlogoobject* v, std::size_t count) {
@@ -355,9 +363,7 @@ tlogoobject* getFrameItem(tmultiobject* self) {
 }
 void setFrameItem(tmultiobject* self, tlogoobject* v) {
     Turtle& t = turtle(self);
-    const auto pic = t.shapeImage();
-    const tLogoFrame* f = pic.frame(t.frame());
-    t.setFrameItem(numberFromOne(v, f ? f->count() : 0));
+    t.setFrameItem(numberFromOne(v, t.frameItemCount()));
 }
 
 tlogoobject* getShapeColour(tmultiobject* self) {
@@ -540,7 +546,7 @@ void primTurtlestate(ProcessContext& cx, int32_t n) {
     const RealPoint p = t.position();
     ListBuilder b;
     Ref<tlogoobject> items[] = {makeReal(p.x), makeReal(p.y), makeReal(t.heading()), penModeWord(t.penMode()),
-                                makeRawWord(t.shown() ? "st" : "ht"), makeImage(t.shapeImage())};
+                                makeRawWord(t.shown() ? "st" : "ht"), shapeValue(t)};
     for (auto& i : items) b.append(i.get());
     Ref<tLogoList> l = b.finish();
     finish(cx, n, l.get());

@@ -2,6 +2,7 @@
 #include "host/page_window.h"
 
 #include "graphics/text/text.h"
+#include "primitives.h"
 
 #include <algorithm>
 #include <mutex>
@@ -110,6 +111,7 @@ PageWindow::PageWindow(platform::Backend& backend, Surface& page, const PageWind
 PageWindow::~PageWindow() {
     detach();
     if (m_timer) m_backend.cancelTimer(m_timer);
+    if (m_hintTimer) m_backend.cancelTimer(m_hintTimer);
     {
         // A hook inside its post holds this lock: once it is ours, no hook will post for this window.
         std::lock_guard lock(m_link->mutex);
@@ -128,6 +130,7 @@ void PageWindow::attach(Surface& page) {
 }
 
 void PageWindow::detach() {
+    hideHint();
     m_page->setRepaintHook(nullptr, nullptr);
     if (m_overPage) m_page->mouseAt(std::nullopt);
     m_overPage = false;
@@ -299,6 +302,7 @@ void PageWindow::repaintNow() {
     }
     m_lastPaint = std::chrono::steady_clock::now();
     m_repaints.fetch_add(1, std::memory_order_relaxed);
+    noteScreenRepaint();
 }
 
 // Copies `pageArea` of the composition into the window's picture at the page's place.
@@ -392,6 +396,8 @@ void PageWindow::mouseEvent(const Event& e) {
         if (onPage || (held & m_pressedButtons)) {
             m_overPage = true;
             m_page->mouseAt(p);
+            if (held) hideHint();
+            else pointerMoved(p);
             if (m_mouse) m_mouse->moved(p, e.modifiers);
         } else if (m_overPage) {
             leave();
@@ -402,6 +408,7 @@ void PageWindow::mouseEvent(const Event& e) {
         if (!onPage) break;  // on the border around a smaller page: not the page's
         m_pressedButtons |= heldBitOf(e.button);
         m_overPage = true;
+        hideHint();
         m_page->mouseAt(p);
         if (!m_mouse) break;
         if (e.type == EventType::MouseDown)
@@ -429,9 +436,34 @@ void PageWindow::mouseEvent(const Event& e) {
 }
 
 void PageWindow::leave() {
+    hideHint();
     m_overPage = false;
     m_page->mouseAt(std::nullopt);
     if (m_mouse) m_mouse->left();
+}
+
+void PageWindow::pointerMoved(Point p) {
+    // A pointer moving within the object whose hint shows keeps it; any other move starts the wait
+    // for the pointer to rest again.
+    if (m_hintObject && m_hintObject->contains(p.x, p.y)) return;
+    hideHint();
+    m_hintTimer = m_backend.addTimer(kHintDelay, false, [this] { hintDue(); });
+}
+
+void PageWindow::hintDue() {
+    m_hintTimer = 0;
+    if (!m_overPage || m_pressedButtons) return;
+    if (auto hint = m_page->hoveredHint()) {
+        m_page->showHint(hint->first, hint->second);
+        m_hintObject = hint->second;
+    }
+}
+
+void PageWindow::hideHint() {
+    if (m_hintTimer) m_backend.cancelTimer(m_hintTimer);
+    m_hintTimer = 0;
+    if (m_hintObject) m_page->clearHint();
+    m_hintObject.reset();
 }
 
 PageRunEnd runWithPageWindow(platform::Backend& backend, Surface& page, MouseCallbacks& mouse,

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/surface/surface.h"
@@ -72,6 +73,9 @@ public:
     // Shows another page in this window (switching pages); the previous one is left alone.
     void show(Surface& page);
 
+    // The hint of a resting pointer: shown once the pointer has rested this long on an object that
+    // has one, hidden when the pointer leaves that object, a button goes down or the page goes.
+    static constexpr std::chrono::milliseconds kHintDelay{500};
     void setMouse(MouseCallbacks* mouse) { m_mouse = mouse; }
     // The user asked to close the window, or the window system destroyed it.
     void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
@@ -129,6 +133,9 @@ private:
     void placeOverlay();
     // Draws the overlay into the window's picture; the area it covers (empty without one).
     Rect paintOverlay();
+    void pointerMoved(Point page);
+    void hintDue();
+    void hideHint();
 
     platform::Backend& m_backend;
     Surface* m_page;
@@ -148,6 +155,8 @@ private:
     platform::TimerId m_timer = 0;
     std::chrono::steady_clock::time_point m_lastPaint{};
     std::atomic<std::uint64_t> m_repaints{0};
+    platform::TimerId m_hintTimer = 0;
+    std::optional<Rect> m_hintObject;  // the rectangle of the object whose hint is shown
 
     MouseCallbacks* m_mouse = nullptr;
     std::function<void()> m_onClose;

@@ -12,6 +12,11 @@ Globals& globals() {
     return g;
 }
 
+std::atomic<bool>& projectChanged() {
+    static std::atomic<bool> changed{false};
+    return changed;
+}
+
 ProcessContext::ProcessContext() = default;
 
 ProcessContext::~ProcessContext() {

@@ -2,6 +2,7 @@
 // and the evaluator's own fields.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -164,6 +165,11 @@ struct Globals {
     tlogoobject* mainObject = nullptr;
 };
 Globals& globals();
+
+// The project's changed flag: set by every change a person could want saved (a process running its
+// lists, an object moved or resized with the mouse, a clone) and by .setchanged; any thread may set it.
+std::atomic<bool>& projectChanged();
+inline void markProjectChanged() { projectChanged().store(true, std::memory_order_relaxed); }
 
 // Variables as code reads them: the current binding, else the global one.
 tlogoobject* readVariable(ProcessContext& cx, int32_t code);

@@ -184,12 +184,19 @@ void MouseDriver::down(tmultiobject* obj, int32_t button, int32_t x, int32_t y, 
     if (s.moving || s.resizing) return;
     if (button == 0) s.toolJustRan = false;
     if (s.busy) return;
+    // Moving or resizing an object with the mouse changes the project.
     if (button == 1 && shift) {
-        if (!isFrozen(obj)) s.moving = true;
+        if (!isFrozen(obj)) {
+            s.moving = true;
+            markProjectChanged();
+        }
         return;
     }
     if (button == 1 && inGrip) {
-        if (!isFrozen(obj)) s.resizing = true;
+        if (!isFrozen(obj)) {
+            s.resizing = true;
+            markProjectChanged();
+        }
         return;
     }
     if (button == 0) {
@@ -261,6 +268,7 @@ bool MouseDriver::startMove(tmultiobject* obj) {
     MouseState& s = stateOf(obj);
     s.moving = true;
     s.dragging = false;
+    markProjectChanged();
     return true;
 }
 

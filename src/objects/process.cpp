@@ -147,7 +147,12 @@ void tLogoprocess::runBody(ProcessContext& cx) {
         return;
     }
     tlogoobject* list = setup.instructions.get();
-    auto once = [&] { runTopLevel(cx, list); };
+    // Every run of a process's list may change what a save would write: the project counts as
+    // changed from then on.
+    auto once = [&] {
+        markProjectChanged();
+        runTopLevel(cx, list);
+    };
     switch (kind) {
     case pkForever:
         for (;;) once();

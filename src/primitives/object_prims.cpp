@@ -628,7 +628,7 @@ void primClone(ProcessContext& cx, int32_t n) {
     for (Pair& p : readPairs(cx, init, true)) settings.emplace_back(p.name, p.value);
 
     CriticalScope saving(savingSection(), cx);
-    // FIXME: mark the project as changed once projects keep that flag.
+    markProjectChanged();
     ObjectTextWriter writer(ObjectTextMode::Names);
     ObjectTextReading reading(cx, settings);
     std::vector<std::pair<tmultiobject*, Ref<tmultiobject>>> copies;

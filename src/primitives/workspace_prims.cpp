@@ -18,7 +18,6 @@ namespace {
 
 // The main object's show-buried setting: off, so buried items stay out of the listings.
 bool g_showBuried = false;
-bool g_projectChanged = false;
 
 bool listed(const tTabDesc* e) {
     if (e->flags & tfHidden) return false;
@@ -371,7 +370,7 @@ void primDonotsaveallvars(ProcessContext& cx, int32_t n) {
 // A player never asks to save, so the project always counts as unchanged.
 void primChangedP(ProcessContext& cx, int32_t n) { finish(cx, n, makeBool(false)); }
 void primSetchanged(ProcessContext& cx, int32_t n) {
-    g_projectChanged = input(cx, n, 0)->ToBool();
+    projectChanged() = input(cx, n, 0)->ToBool();
     finish(cx, n, nullptr);
 }
 
@@ -408,7 +407,7 @@ const PrimitiveRow kListingPrimitives[] = {
 
 } // namespace
 
-bool projectChangedFlag() { return g_projectChanged; }
+bool projectChangedFlag() { return projectChanged(); }
 
 void registerWorkspacePrimitives(tMainLogoObject& main) {
     addPrimitives(main.procedures, kWorkspacePrimitives);

@@ -1,7 +1,10 @@
 // The test runners' own primitives (see the header).
 #include "test_primitives.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "control_objects.h"
 #include "control_support.h"
@@ -11,6 +14,8 @@
 #include "key_input.h"
 #include "keyboard.h"
 #include "language.h"
+#include "graphic_props.h"
+#include "paint_prims.h"
 #include "name_codes.h"
 #include "registry.h"
 #include "screen_pointer.h"
@@ -148,6 +153,29 @@ void primTestButtonLook(ProcessContext& cx, int32_t n) {
 int g_escapes = 0;
 void primTestEscapes(ProcessContext& cx, int32_t n) { finish(cx, n, makeInt(g_escapes)); }
 
+void primProjectChanged(ProcessContext& cx, int32_t n) {
+    finish(cx, n, makeBool(projectChanged().load()));
+}
+
+void primSelectionKey(ProcessContext& cx, int32_t n) {
+    static const std::pair<const char*, SelectionKey> kKeys[] = {
+        {"enter", SelectionKey::Enter}, {"esc", SelectionKey::Escape}, {"delete", SelectionKey::Delete},
+        {"insert", SelectionKey::Insert}, {"c", SelectionKey::C},       {"x", SelectionKey::X},
+        {"left", SelectionKey::Left},   {"right", SelectionKey::Right}, {"up", SelectionKey::Up},
+        {"down", SelectionKey::Down}};
+    const std::string name = input(cx, n, 0)->GetText();
+    const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& e) { return name == e.first; });
+    if (k == std::end(kKeys)) throw eLogoException(erBadValue, input(cx, n, 0));
+    const auto shifts = static_cast<std::uint32_t>(input(cx, n, 1)->ToIntRange(0, 7));
+    finish(cx, n, makeBool(selectionTakesKey(k->second, shifts)));
+}
+
+void primClipboardPictureSize(ProcessContext& cx, int32_t n) {
+    const Bitmap& b = paintClipboardPicture();
+    Ref<tlogoobject> v = pointValue(b.width(), b.height());
+    finish(cx, n, v.get());
+}
+
 const PrimitiveRow kTestPrimitives[] = {
     {"%escapes", DescKind::Main, 0, false, etFun, primTestEscapes, 0, true},
     {"%key", DescKind::Main, 1, true, etFun, primTestKey, 0, true},
@@ -158,6 +186,9 @@ const PrimitiveRow kTestPrimitives[] = {
     {"%raiseandwait", DescKind::Main, 2, false, etFun, primRaiseAndWait, 0, true},
     {"%pagemouse", DescKind::Main, 4, true, etFun, primTestPageMouse, 0, true},
     {"%answer", DescKind::Main, 1, true, etFun, primTestAnswer, 0, true},
+    {"%projectchanged", DescKind::Main, 0, false, etFun, primProjectChanged, 0, true},
+    {"%selectionkey", DescKind::Main, 2, false, etFun, primSelectionKey, 0, true},
+    {"%clipboardpicturesize", DescKind::Main, 0, false, etFun, primClipboardPictureSize, 0, true},
 };
 
 } // namespace

@@ -17,6 +17,11 @@ namespace qm {
 // (%answer button [text]): answers the next dialog as an input script's answer line does.
 // %framepixel x y: [r g b] of the current page as a snapshot shows it (controls too).
 // %buttonlook name: [paint-state hot picture-frame] of a button or tool button.
+// %projectchanged: the project's changed flag, which .changed? never tells.
+// %selectionkey key shifts: a key pressed while a selection exists, as the window's keyboard hands it
+// over (key: enter, esc, delete, insert, c, x, left, right, up, down; shifts: bit 0 Ctrl, bit 1 Shift,
+// bit 2 Alt); whether the selection took it. %clipboardpicturesize: [w h] of the picture on the
+// clipboard.
 void registerTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm

@@ -398,6 +398,38 @@ TEST_F(QuelmarWindowTest, ClosingTheWindowEndsTheProgram) {
     }
 }
 
+// .paintcnt counts the window's repaints; a turtle's hint shows beside it once the real pointer has
+// rested on it, and goes when the pointer leaves.
+TEST_F(QuelmarWindowTest, RepaintsAreCountedAndAHintShowsWhereThePointerRests) {
+    const fs::path hint = program("hint.lgo", R"(ask "turtle1 [sethint "Hello]
+.clpaint
+forward 40 back 40
+waituntil [0 < first .paintcnt]
+print "painted
+)");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", hint.string()});
+    const auto window = findWindow("Quelmar - hint.lgo");
+    ASSERT_TRUE(window) << run.err();
+    ASSERT_TRUE(eventually([&] { return run.out() == "painted\n"; })) << run.out() << run.err();
+
+    // The hint's box is the one place of its pale yellow on the page.
+    auto hintShown = [&] {
+        const qm::Bitmap b = readBack(*window);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (b.pixel(x, y) == qm::rgb(255, 255, 225)) return true;
+        return false;
+    };
+    EXPECT_FALSE(hintShown());
+    moveMouse(*window, 398, 250);
+    EXPECT_TRUE(eventually(hintShown));
+    moveMouse(*window, 100, 80);
+    EXPECT_TRUE(eventually([&] { return !hintShown(); }));
+
+    askToClose(*window);
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+}
+
 TEST_F(QuelmarWindowTest, TheTimeLimitEndsAWindowedRunWithItsWindowOpen) {
     QuelmarRun run(runFolder("run"), {"--window", "--seconds", "1.5", "eval", "print", "1"});
     ASSERT_TRUE(findWindow("Quelmar")) << run.err();

@@ -26,6 +26,7 @@ void VectorShape::set(tlogoobject* shape, const DrawSetup& setup, const DrawList
         add(shape);
     }
     m_frames = std::move(frames);
+    m_source = shape;
     m_frame = 0;
 }
 
@@ -38,9 +39,12 @@ void VectorShape::layout(double x, double y, double heading, double scaleX, doub
 Rect VectorShape::rect() const { return m_frames.empty() ? Rect{} : m_frames[m_frame]->boundingRect(); }
 Point VectorShape::hotSpot() const { return m_frames.empty() ? Point{} : m_frames[m_frame]->hotSpot(); }
 
-void VectorShape::draw(Canvas& canvas) const {
-    if (m_frames.empty()) return;
-    m_frames[m_frame]->draw(canvas, m_frames[m_frame]->boundingRect());
+void VectorShape::drawAt(Canvas& canvas, const Rect& dest) const {
+    if (!m_frames.empty()) m_frames[m_frame]->draw(canvas, dest);
+}
+
+void VectorShape::drawColourAndMaskAt(Canvas& colour, Canvas& mask, const Rect& dest) const {
+    if (!m_frames.empty()) m_frames[m_frame]->drawColourAndMask(colour, mask, dest);
 }
 
 bool VectorShape::hit(Point p) const { return !m_frames.empty() && m_frames[m_frame]->hit(p); }

@@ -26,6 +26,23 @@ std::int64_t sourceUnder(std::int64_t i, std::int64_t n, std::int64_t m) {
 
 } // namespace
 
+// A vector shape drawn where it lies onto black with a white (transparent) mask, its hot spot carried.
+std::optional<tLogoPicture> tLogoGraphic::vectorAppearance(const Rect& rect) const {
+    if (rect.empty()) return std::nullopt;
+    const std::int64_t w = std::min<std::int64_t>(rect.width(), kMaxImageSide);
+    const std::int64_t h = std::min<std::int64_t>(rect.height(), kMaxImageSide);
+    auto colour = Bitmap::create(w, h, kBlack);
+    auto mask = Bitmap::create(w, h, kWhite);
+    if (!colour || !mask) return std::nullopt;
+    {
+        Canvas c(*colour), m(*mask);
+        m_vectors->drawColourAndMaskAt(c, m, Rect{0, 0, rect.width(), rect.height()});
+    }
+    const Point hot = m_vectors->hotSpot();
+    return makePicture(std::move(*colour), std::move(*mask), static_cast<std::int32_t>(hot.x),
+                       static_cast<std::int32_t>(hot.y), 0);
+}
+
 const ImageData& defaultTurtleImage() {
     static const ImageData image = [] {
         auto bytes = findResource("TURTLE", "LGF");
@@ -39,6 +56,7 @@ const ImageData& defaultTurtleImage() {
 tLogoGraphic::tLogoGraphic() : m_image(defaultTurtleImage()) { applyHeading(0); }
 
 bool tLogoGraphic::wearsDefault() const {
+    if (m_vectors) return false;
     const ImageData& d = defaultTurtleImage();
     return m_image.frames == d.frames && m_image.info == d.info;
 }
@@ -47,18 +65,41 @@ void tLogoGraphic::setImage(ImageData image, bool freeFrames, double heading) {
     const bool follows = image.info.headingStyle && !freeFrames;
     const bool keepFrame = !m_followsHeading && !follows && m_frame < image.count();
     m_image = std::move(image);
+    m_vectors.reset();
     m_followsHeading = follows;
     m_step = 0;
     if (!keepFrame) m_frame = 0;
     applyHeading(heading);
 }
 
+void tLogoGraphic::setVectors(std::unique_ptr<VectorLook> vectors, bool freeFrames, double heading) {
+    m_image = ImageData{};
+    m_vectors = std::move(vectors);
+    m_frame = 0;
+    m_step = 0;
+    m_followsHeading = !freeFrames;
+    if (m_vectors) {
+        m_vectors->setFrame(0);
+        m_vectors->setFollowsHeading(m_followsHeading);
+    }
+    m_heading = heading;
+}
+
 void tLogoGraphic::setFreeFrames(bool freeFrames, double heading) {
-    m_followsHeading = m_image.info.headingStyle && !freeFrames;
+    if (m_vectors) {
+        m_followsHeading = !freeFrames;
+        m_vectors->setFollowsHeading(m_followsHeading);
+    } else {
+        m_followsHeading = m_image.info.headingStyle && !freeFrames;
+    }
     applyHeading(heading);
 }
 
 void tLogoGraphic::applyHeading(double heading) {
+    if (m_vectors) {
+        m_heading = heading;
+        return;
+    }
     if (!m_followsHeading) return;
     const std::size_t f = frameFromHeading(m_image.count(), m_image.info.zeroAngle, heading);
     if (f != m_frame) m_step = 0;
@@ -66,18 +107,24 @@ void tLogoGraphic::applyHeading(double heading) {
 }
 
 bool tLogoGraphic::headingChanged(double heading) {
+    if (m_vectors) {
+        const bool turned = m_vectors->turns() && heading != m_heading;
+        m_heading = heading;
+        return turned;
+    }
     const std::size_t before = m_frame;
     applyHeading(heading);
     return before != m_frame;
 }
 
 std::size_t tLogoGraphic::stepCount() const {
+    if (m_vectors) return m_vectors->frameCount();
     const tLogoFrame* f = m_image.frame(m_frame);
     return f ? f->count() : 0;
 }
 
 void tLogoGraphic::setFrame(std::int64_t k) {
-    if (m_followsHeading || m_image.count() == 0) return;
+    if (m_vectors || m_followsHeading || m_image.count() == 0) return;
     const auto n = static_cast<std::int64_t>(m_image.count());
     const auto f = static_cast<std::size_t>(((k % n) + n) % n);
     if (f != m_frame) m_step = 0;
@@ -88,6 +135,7 @@ void tLogoGraphic::setStep(std::int64_t k) {
     const auto n = static_cast<std::int64_t>(stepCount());
     if (n == 0) return;
     m_step = static_cast<std::size_t>(((k % n) + n) % n);
+    if (m_vectors) m_vectors->setFrame(m_step);
 }
 
 const tLogoPicture* tLogoGraphic::picture() const {
@@ -96,6 +144,12 @@ const tLogoPicture* tLogoGraphic::picture() const {
 }
 
 Rect tLogoGraphic::rectAt(Point p) const {
+    if (m_vectors) {
+        // Laid out again only when the position, heading or scale changed.
+        m_vectors->layout(static_cast<double>(p.x), static_cast<double>(p.y), m_heading,
+                          static_cast<double>(m_scale.x), static_cast<double>(m_scale.y));
+        return m_vectors->rect();
+    }
     const tLogoPicture* pic = picture();
     if (!pic) return {p.x, p.y, p.x, p.y};
     std::int64_t w = pic->width(), h = pic->height(), hx = pic->hotX, hy = pic->hotY;
@@ -109,6 +163,10 @@ Rect tLogoGraphic::rectAt(Point p) const {
 }
 
 void tLogoGraphic::draw(Canvas& canvas, const Rect& dest, Rgb replacement) const {
+    if (m_vectors) {
+        m_vectors->drawAt(canvas, dest);
+        return;
+    }
     const tLogoPicture* pic = picture();
     if (!pic) return;
     if (m_key) drawPictureKeyed(canvas, *pic, dest, *m_key, replacement);
@@ -116,6 +174,7 @@ void tLogoGraphic::draw(Canvas& canvas, const Rect& dest, Rgb replacement) const
 }
 
 bool tLogoGraphic::hit(const Rect& rect, Point p) const {
+    if (m_vectors) return m_vectors->hit(p);  // the figures' own test, with its tolerances
     const tLogoPicture* pic = picture();
     if (!pic || !rect.contains(p.x, p.y)) return false;
     if (!pic->mask) return true;
@@ -125,6 +184,7 @@ bool tLogoGraphic::hit(const Rect& rect, Point p) const {
 }
 
 std::optional<tLogoPicture> tLogoGraphic::appearance(const Rect& rect, Rgb replacement) const {
+    if (m_vectors) return vectorAppearance(rect);
     const tLogoPicture* pic = picture();
     if (!pic || !pic->colour || rect.empty()) return std::nullopt;
     const std::int64_t w = std::min<std::int64_t>(rect.width(), kMaxImageSide);

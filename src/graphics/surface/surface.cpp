@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics/raster/canvas.h"
+#include "graphics/text/text.h"
 #include "logo_error.h"
 
 namespace qm {
@@ -319,6 +320,84 @@ void Surface::objectMoved(SurfaceObject* object, const Rect& newRect) {
     if (m_hovered == object || (m_mouse && newRect.contains(m_mouse->x, m_mouse->y))) recomputeHover();
 }
 
+// ---- the hint of a resting pointer ----
+
+namespace {
+
+constexpr Rgb kHintFill = rgb(255, 255, 225);
+constexpr std::int64_t kHintPadding = 3;
+constexpr std::int64_t kHintGap = 4;  // between the object and the box
+
+std::shared_ptr<const Font> hintFont() { return Font::open(FontRequest{}); }
+
+} // namespace
+
+std::optional<std::pair<std::string, Rect>> Surface::hoveredHint() const {
+    std::lock_guard objectsGuard(m_objectsLock);
+    if (!m_hovered) return std::nullopt;
+    std::string text = m_hovered->hintText();
+    if (text.empty()) return std::nullopt;
+    return std::make_pair(std::move(text), m_hovered->screenRect());
+}
+
+void Surface::showHint(const std::string& text, const Rect& beside) {
+    std::shared_ptr<const Font> font = hintFont();
+    if (!font || text.empty()) {
+        clearHint();
+        return;
+    }
+    const TextMetrics m = font->measure(text);
+    const std::int64_t w = m.width + 2 * kHintPadding + 2, h = m.height + 2 * kHintPadding + 2;
+    Rect old, box;
+    {
+        std::lock_guard backgroundGuard(m_backgroundLock);
+        const std::int64_t sw = width(), sh = height();
+        // To the right of the object, its tops level; to its left when the right has no room; kept
+        // on the surface where it fits.
+        std::int64_t x = beside.right + kHintGap;
+        if (x + w > sw && beside.left - kHintGap - w >= 0) x = beside.left - kHintGap - w;
+        x = std::max<std::int64_t>(0, std::min(x, sw - w));
+        const std::int64_t y = std::max<std::int64_t>(0, std::min(beside.top, sh - h));
+        box = Rect::fromSize(x, y, w, h);
+        old = m_hintBox;
+        m_hintText = text;
+        m_hintBox = box;
+    }
+    if (!old.empty()) invalidate(old, 0);
+    invalidate(box, 0);
+}
+
+void Surface::clearHint() {
+    Rect old;
+    {
+        std::lock_guard backgroundGuard(m_backgroundLock);
+        old = std::exchange(m_hintBox, Rect{});
+        m_hintText.clear();
+    }
+    if (!old.empty()) invalidate(old, 0);
+}
+
+Rect Surface::hintRect() const {
+    std::lock_guard backgroundGuard(m_backgroundLock);
+    return m_hintBox;
+}
+
+// A pale box with a dark frame and the text inside it, over whatever was composed there.
+void Surface::drawHint(Bitmap& target, const Rect& clip) const {
+    if (m_hintBox.empty() || !intersects(m_hintBox, clip)) return;
+    std::shared_ptr<const Font> font = hintFont();
+    if (!font) return;
+    const Rect area = clip.intersected(target.bounds());
+    Canvas canvas(target);
+    canvas.setClip(area);
+    canvas.setPen(Pen{});
+    canvas.setBrush(Brush::solid(kHintFill));
+    canvas.drawRectangle(m_hintBox);
+    TextStyle style;
+    style.clip = &area;
+    font->draw(target, {m_hintBox.left + 1 + kHintPadding, m_hintBox.top + 1 + kHintPadding}, m_hintText, style);
+}
+
 // ---- panes ----
 
 void Surface::addChild(Surface* child, Point position) {
@@ -420,12 +499,14 @@ void Surface::paint(Bitmap& offscreen, const Rect& update) {
             return;
     }
     composeInto(offscreen, {0, 0}, area);
+    drawHint(offscreen, area);
 }
 
 Bitmap Surface::frame() {
     std::lock_guard backgroundGuard(m_backgroundLock);
     Bitmap out = *Bitmap::create(width(), height(), kBlack);
     composeInto(out, {0, 0}, m_background.bounds());
+    drawHint(out, m_background.bounds());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "graphics/raster/bitmap.h"
@@ -35,6 +36,8 @@ public:
     virtual bool hit(Point p) const = 0;
     // The surface went away first; the object must forget it.
     virtual void surfaceGone() = 0;
+    // The text shown beside the object while the pointer rests on it (code page 1250); empty: none.
+    virtual std::string hintText() const { return {}; }
     // `clearscreen`: back to the home state without drawing. The selection frame ignores it.
     virtual void goHome() {}
     // The surface changed size: the object re-applies its range.
@@ -221,6 +224,16 @@ public:
     // rectangle, the hovered object is recomputed.
     void objectMoved(SurfaceObject* object, const Rect& newRect);
 
+    // ---- the hint of a resting pointer ----
+    // The hovered object's hint and rectangle, when it has a hint.
+    std::optional<std::pair<std::string, Rect>> hoveredHint() const;
+    // Shows a hint (code page 1250) in a small box beside `beside` (absolute), above everything the
+    // surface composes, until it is cleared; the areas of the old and the new box are repainted.
+    void showHint(const std::string& text, const Rect& beside);
+    void clearHint();
+    // The box the hint is shown in, or an empty rectangle.
+    Rect hintRect() const;
+
     // ---- panes placed on this surface ----
     // Places `child` with its top-left at `position` (absolute pixels of this surface). A surface has
     // at most one parent; placing it again moves it.
@@ -263,6 +276,7 @@ public:
 
 private:
     void composeInto(Bitmap& target, Point offset, const Rect& updateLocal);
+    void drawHint(Bitmap& target, const Rect& clip) const;
     std::ptrdiff_t indexOf(SurfaceObject* object) const;
     void recomputeHover();
     void addDirty(const Rect& r);
@@ -284,6 +298,8 @@ private:
     SurfaceObject* m_pressed = nullptr;
     std::optional<Point> m_mouse;
     std::atomic<bool> m_watchHover{false};  // a mouse position is known: moves must check the hover
+    std::string m_hintText;  // background lock
+    Rect m_hintBox;          // background lock; empty: no hint shown
 
     struct Child {
         Surface* surface;

@@ -308,6 +308,16 @@ void Turtle::setShapeImage(ImageData image) {
     });
 }
 
+void Turtle::setShapeVectors(std::unique_ptr<VectorLook> vectors) {
+    changeShape([&] { m_shape.setVectors(std::move(vectors), m_frameMode, static_cast<double>(m_heading)); });
+}
+
+Ref<tlogoobject> Turtle::shapeVectorSource() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    const VectorLook* v = m_shape.vectors();
+    return v ? Ref<tlogoobject>(v->source()) : Ref<tlogoobject>();
+}
+
 std::size_t Turtle::frame() const {
     std::lock_guard shapeGuard(m_shapeLock);
     return m_shape.frame();
@@ -418,6 +428,11 @@ std::size_t Turtle::frameCount() const {
     return m_shape.frameCount();
 }
 
+std::size_t Turtle::frameItemCount() const {
+    std::lock_guard shapeGuard(m_shapeLock);
+    return m_shape.stepCount();
+}
+
 std::optional<Rgb> Turtle::shapeColour() const {
     std::lock_guard shapeGuard(m_shapeLock);
     return m_shape.key();
@@ -490,10 +505,12 @@ void Turtle::drawOn(Bitmap& target, Point offset, const Rect& clip) {
 
 bool Turtle::hit(Point p) const {
     std::lock_guard shapeGuard(m_shapeLock);
-    if (!m_rect.contains(p.x, p.y)) return false;
     if (m_shownRange && !m_shownRange->contains(p.x, p.y)) return false;
-    if (m_transparentClick) return true;
-    return m_shape.hit(m_rect, p);
+    // The figures of a vector shape take the mouse a little beyond their box: thin lines and small
+    // figures are hit within a few pixels of them.
+    if (m_shape.vectors() && !m_transparentClick) return m_shape.hit(m_rect, p);
+    if (!m_rect.contains(p.x, p.y)) return false;
+    return m_transparentClick || m_shape.hit(m_rect, p);
 }
 
 // ---- dots, circles, fills ----
@@ -670,7 +687,16 @@ void Turtle::stamp() {
     {
         std::lock_guard backgroundGuard(m_surface->backgroundLock());
         r = screenRect();
-        drawOn(m_surface->background(), {0, 0}, m_surface->background().bounds());
+        std::unique_lock shapeGuard(m_shapeLock);
+        if (m_shape.vectors()) {
+            // A vector shape is stamped clipped to the range, as the turtle's figures are.
+            Canvas canvas(m_surface->background());
+            if (m_range) canvas.setClip(m_range->toRect());
+            m_shape.draw(canvas, m_rect, m_pen.colour);
+        } else {
+            shapeGuard.unlock();
+            drawOn(m_surface->background(), {0, 0}, m_surface->background().bounds());
+        }
     }
     m_surface->invalidate(r);
 }

@@ -154,8 +154,15 @@ public:
     void setShown(bool shown);
     bool sensitive() const { return m_sensitive; }
     void setSensitive(bool s) { m_sensitive = s; }
-    const std::string& hint() const { return m_hint; }
-    void setHint(std::string text) { m_hint = std::move(text); }
+    // Read by the window's thread for the hint of a resting pointer, so kept under the shape lock.
+    std::string hint() const {
+        std::lock_guard shapeGuard(m_shapeLock);
+        return m_hint;
+    }
+    void setHint(std::string text) {
+        std::lock_guard shapeGuard(m_shapeLock);
+        m_hint = std::move(text);
+    }
     bool frameMode() const { return m_frameMode; }
     void setFrameMode(bool free);
     bool transparentClick() const { return m_transparentClick; }
@@ -176,6 +183,10 @@ public:
     ImageData shapeImage() const;
     bool wearsDefaultShape() const;
     void setShapeImage(ImageData image);
+    // A vector shape; it follows the heading unless frames are chosen freely (`frameMode`).
+    void setShapeVectors(std::unique_ptr<VectorLook> vectors);
+    // The value a vector shape was made from, or nil while the turtle wears an image.
+    Ref<tlogoobject> shapeVectorSource() const;
     // Frames from 0 (modulo their count; ignored while the heading chooses frames) and steps from 0
     // within the frame.
     std::size_t frame() const;
@@ -183,6 +194,7 @@ public:
     std::size_t frameItem() const;
     void setFrameItem(std::int64_t k);
     std::size_t frameCount() const;
+    std::size_t frameItemCount() const;  // the steps of the current frame (a vector shape's lists)
     // The key colour whose pixels are drawn in the pen colour, or none.
     std::optional<Rgb> shapeColour() const;
     void setShapeColour(std::optional<Rgb> key);
@@ -211,6 +223,7 @@ public:
     void drawOn(Bitmap& target, Point offset, const Rect& clip) override;
     bool hit(Point p) const override;
     void surfaceGone() override;
+    std::string hintText() const override { return hint(); }
     void goHome() override { home(); }
     void surfaceResized() override { reapplyRange(); }
     void painted() override;
@@ -256,7 +269,7 @@ private:
     std::optional<RangeBox> m_range;
     std::optional<Rect> m_shownRange;
 
-    std::string m_hint;
+    std::string m_hint;  // m_shapeLock
     std::atomic<bool> m_shown{false};
     bool m_sensitive = false;
     bool m_frameMode = false;

@@ -370,6 +370,65 @@ TEST_F(PageWindowTest, MouseArrivesAsPagePointsAndMovesTheHover) {
     EXPECT_EQ(page.hoveredObject(), nullptr);
 }
 
+// A turtle's hint shows in a box beside it once the pointer has rested on it, in the window and in
+// the page's own picture (what a snapshot takes); it stays while the pointer moves over the turtle
+// and goes when the pointer leaves it or a button goes down. A turtle without a hint shows none.
+TEST_F(PageWindowTest, HintShowsBesideATurtleThePointerRestsOn) {
+    Surface page(200, 120);
+    auto w = open(page);
+    ASSERT_NE(w, nullptr);
+    Turtle hinted(page), plain(page);
+    for (Turtle* t : {&hinted, &plain}) t->setPenMode(PenMode::Up);
+    hinted.setAbsolutePosition({40, 40});
+    hinted.setHint("Hello");
+    hinted.setShown(true);
+    plain.setAbsolutePosition({150, 90});
+    plain.setShown(true);
+    pump(*w);
+    const Bitmap without = page.frame();
+    auto rest = [&](int x, int y) {
+        inject(*w, EventType::MouseMove, x, y);
+        pump(*w);
+        std::this_thread::sleep_for(PageWindow::kHintDelay + 150ms);
+        pump(*w);
+    };
+
+    rest(40, 40);
+    const Rect box = page.hintRect();
+    const Rect turtleBox = hinted.screenRect();
+    ASSERT_FALSE(box.empty());
+    EXPECT_GT(box.left, turtleBox.right - 1);  // beside the turtle, on its right
+    EXPECT_EQ(box.top, turtleBox.top);
+    EXPECT_EQ(page.frame().pixel(box.left, box.top), kBlack);  // its frame
+    EXPECT_EQ(page.frame().pixel(box.left + 1, box.top + 1), rgb(255, 255, 225));
+    EXPECT_EQ(headlessOf(*w).frame(), page.frame());  // the window shows what a snapshot takes
+
+    inject(*w, EventType::MouseMove, 41, 38);  // still on the turtle
+    pump(*w);
+    EXPECT_EQ(page.hintRect(), box);
+    inject(*w, EventType::MouseMove, 100, 100);  // off it
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    EXPECT_EQ(headlessOf(*w).frame(), without);
+
+    rest(40, 40);
+    ASSERT_FALSE(page.hintRect().empty());
+    inject(*w, EventType::MouseDown, 40, 40, MouseButton::Left, platform::kLeftHeld);
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    inject(*w, EventType::MouseUp, 40, 40, MouseButton::Left, 0);
+    pump(*w);
+
+    rest(150, 90);  // no hint: nothing shows
+    EXPECT_TRUE(page.hintRect().empty());
+    rest(40, 40);
+    ASSERT_FALSE(page.hintRect().empty());
+    inject(*w, EventType::MouseLeave, 300, 300);
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    EXPECT_EQ(headlessOf(*w).frame(), without);
+}
+
 TEST_F(PageWindowTest, ShowingAnotherPage) {
     Surface first(120, 80, rgb(255, 0, 0));
     Surface second(200, 150, rgb(0, 0, 255));
