@@ -14,6 +14,7 @@
 #include "dictionary.h"
 #include "drawlist_prims.h"
 #include "global_lock.h"
+#include "keyboard.h"
 #include "graphic_props.h"
 #include "graphics/image/picture_files.h"
 #include "graphics/paint/paint.h"
@@ -894,8 +895,41 @@ void declarePaintProperties(tmultiobject* screenObject) {
     declareProperties(screenObject, kPaintProperties, std::size(kPaintProperties));
 }
 
+namespace {
+
+// A key record as a selection's key: the special keys by name, C and X by their letter or by the
+// control character Ctrl makes of it; the shifts as the selection reads them.
+bool selectionKeyRecord(const KeyRecord& k) {
+    std::optional<SelectionKey> key;
+    std::uint32_t shifts = 0;
+    switch (k.special) {
+    case skEnter: key = SelectionKey::Enter; break;
+    case skEsc: key = SelectionKey::Escape; break;
+    case skDelete: key = SelectionKey::Delete; break;
+    case skInsert: key = SelectionKey::Insert; break;
+    case skLeft: key = SelectionKey::Left; break;
+    case skRight: key = SelectionKey::Right; break;
+    case skUp: key = SelectionKey::Up; break;
+    case skDown: key = SelectionKey::Down; break;
+    case skNone:
+        if (k.ch == 3 || k.ch == 'c' || k.ch == 'C') key = SelectionKey::C;
+        if (k.ch == 24 || k.ch == 'x' || k.ch == 'X') key = SelectionKey::X;
+        if (k.ch == 3 || k.ch == 24) shifts |= kPointerCtrl;  // the character says Ctrl already
+        break;
+    default: break;
+    }
+    if (!key) return false;
+    if (k.shifts & ksCtrl) shifts |= kPointerCtrl;
+    if (k.shifts & ksShift) shifts |= kPointerShift;
+    if (k.shifts & ksAlt) shifts |= kSelectionAlt;
+    return selectionTakesKey(*key, shifts);
+}
+
+} // namespace
+
 void registerPaintProcedures(tMainLogoObject& main, tmultiobject& pageClass, tmultiobject& paneClass) {
     addPrimitives(main.procedures, kPaintPrimitives);
+    keyboard().selectionHook = selectionKeyRecord;
     for (tmultiobject* c : {&pageClass, &paneClass}) addPropertyProcedures(c->procedures, kPaintProperties);
 }
 

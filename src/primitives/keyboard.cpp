@@ -156,6 +156,7 @@ void Keyboard::keyEvent(KeyRecord k) {
     QM_ASSERT_LOCK_HELD();
     const bool press = !k.release;
     if (press && k.special == skEsc && escapeHook) escapeHook();
+    if (press && selectionHook && selectionHook(k)) return;
     const bool menusApply = acceptKeyMenus && !m_menus.empty();
     if (!menusApply && !m_buffering) return;  // the focused control has it
     // Ctrl+Break comes as Ctrl with the Pause key, which no record names: it only turns buffering off.

@@ -107,6 +107,9 @@ public:
     // Esc on a press releases the window's active tool button; set by whoever keeps tool buttons.
     // Called with the global lock held, before the key is recorded.
     std::function<void()> escapeHook;
+    // While a selection exists, a key press goes to it first; true when it took the press, which then
+    // goes no further. Set by whoever keeps the selection; called with the global lock held.
+    std::function<bool(const KeyRecord&)> selectionHook;
     // Forgets every key, entry and queued key and turns buffering back on (a new engine or project).
     void reset();
 
