@@ -12,6 +12,7 @@
 #include "global_lock.h"
 #include "graphic_objects.h"
 #include "graphic_props.h"
+#include "init_params.h"
 #include "graphics/image/picture_files.h"
 #include "file_reader.h"
 #include "logo_image.h"
@@ -30,7 +31,6 @@ Ref<tlogotoolbut> g_activeTool;     // the active tool button
 Ref<tlogobut> g_captured;           // the button pressed with the mouse until its release
 ToolbarRefit g_refit = nullptr;
 
-int32_t dictCode(std::string_view group, std::string_view key) { return nameCodes().intern(firstWord(group, key)); }
 
 bool truthOf(tlogoobject* v) {
     if (v->IsNumber()) return v->ToReal() != 0;  // numbers: anything but 0 is true
@@ -61,61 +61,9 @@ void change(NativeControl* n, const std::shared_ptr<ControlLayer>& layer, F f) {
 
 // ---- the initialisation list ----
 
-// The pairs of the local "initList" while a creation runs; parameters are taken out by property
-// row, so that what is left is applied as settings afterwards.
-class Params {
-public:
-    explicit Params(ProcessContext& cx) : m_cx(cx), m_code(dictCode("name", "initList")) {
-        tlogoobject** slot = cx.localScope->binding(m_code);
-        if (!slot || !*slot || !(*slot)->IsList() || (*slot)->IsEmpty()) return;
-        for (auto* c = static_cast<tLogoList*>(*slot); c && !c->IsEmpty() && c->rest; c = c->rest->rest) {
-            m_pairs.push_back({c->element, c->rest->element});
-            if (c->rest->IsEmpty()) break;
-        }
-        m_present = true;
-    }
-    ~Params() {
-        if (!m_present || !m_changed) return;
-        ListBuilder b;
-        for (auto& p : m_pairs) {
-            b.append(p.first.get());
-            b.append(p.second.get());
-        }
-        Ref<tLogoList> rest = b.finish();
-        m_cx.localScope->declareLocal(m_code, rest.get());
-    }
-    Ref<tlogoobject> take(PropertyRowId row, tmultiobject* cls) {
-        const PropertyRow& pr = propertyRow(row);
-        for (size_t i = 0; i < m_pairs.size(); ++i) {
-            tlogoobject* n = m_pairs[i].first.get();
-            if (!n->IsWord()) continue;
-            std::string_view text = n->TextView();
-            if (!text.empty() && text[0] == '"') text.remove_prefix(1);
-            if (std::find(pr.synonyms.begin(), pr.synonyms.end(), nameCodes().intern(text)) == pr.synonyms.end())
-                continue;
-            Ref<tlogoobject> v = m_pairs[i].second;
-            m_pairs.erase(m_pairs.begin() + static_cast<std::ptrdiff_t>(i));
-            m_changed = true;
-            return v;
-        }
-        // A class may give the setting as a plain variable.
-        if (cls && pr.code)
-            if (tLogoVarDesc* d = cls->findVariable(pr.code); d && !dynamic_cast<tPseudoVarDesc*>(d) &&
-                                                             d->table != &mainObjectRecord()->varTable)
-                return Ref<tlogoobject>(d->Value());
-        return {};
-    }
-
-private:
-    ProcessContext& m_cx;
-    int32_t m_code;
-    std::vector<std::pair<Ref<tlogoobject>, Ref<tlogoobject>>> m_pairs;
-    bool m_present = false;
-    bool m_changed = false;
-};
-
-void readSize(Params& params, tmultiobject* cls, std::int64_t& w, std::int64_t& h) {
-    if (Ref<tlogoobject> v = params.take(prSize, cls)) {
+// [w h] from `size`, then `width` and `height`, over the class's default.
+void readSize(InitParams& params, tmultiobject* cls, std::int64_t& w, std::int64_t& h) {
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prSize)) {
         if (!v->IsList() || v->IsEmpty()) throw eLogoException(erExpectList2, v.get());
         auto* l = static_cast<tLogoList*>(v.get());
         if (!l->rest || l->rest->IsEmpty() || (l->rest->rest && !l->rest->rest->IsEmpty()))
@@ -123,8 +71,8 @@ void readSize(Params& params, tmultiobject* cls, std::int64_t& w, std::int64_t& 
         w = numberIn(l->element, 0, 32767);
         h = numberIn(l->rest->element, 0, 32767);
     }
-    if (Ref<tlogoobject> v = params.take(prWidth, cls)) w = numberIn(v.get(), 0, 32767);
-    if (Ref<tlogoobject> v = params.take(prHeight, cls)) h = numberIn(v.get(), 0, 32767);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prWidth)) w = numberIn(v.get(), 0, 32767);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prHeight)) h = numberIn(v.get(), 0, 32767);
 }
 
 // ---- pictures ----
@@ -761,7 +709,7 @@ void tlogobut::OnCreate(ProcessContext& cx) {
     Surface* surface = surfaceFrom(place);
     if (!surface) throw eLogoException(erInvalidPlace, this);
     auto* bar = dynamic_cast<ttoolwindow*>(place);
-    Params params(cx);
+    InitParams params(cx);
     tmultiobject* cls = firstClass();
     auto n = std::make_unique<GlyphButton>();
     n->parent = bar ? bar->native.get() : nullptr;
@@ -771,7 +719,7 @@ void tlogobut::OnCreate(ProcessContext& cx) {
     readSize(params, cls, w, h);
     // Both may be given (saved text writes both): aPos wins.
     Point at{0, 0};
-    Ref<tlogoobject> apos = params.take(prAPos, nullptr), pos = params.take(prPos, nullptr);
+    Ref<tlogoobject> apos = params.take(prAPos), pos = params.take(prPos);
     if (Ref<tlogoobject> v = apos) {
         at = nearestPoint(readPosition(v.get(), *surface, false));
     } else if (Ref<tlogoobject> v = pos) {
@@ -780,25 +728,25 @@ void tlogobut::OnCreate(ProcessContext& cx) {
         at = {abs.x - origin.x, abs.y - origin.y};
     }
     n->rect = Rect::fromSize(at.x, at.y, w, h);
-    if (Ref<tlogoobject> v = params.take(prFlat, cls)) n->flat = truthOf(v.get());
-    if (Ref<tlogoobject> v = params.take(prStyle, cls)) n->layout = static_cast<int>(numberIn(v.get(), 0, 3));
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prFlat)) n->flat = truthOf(v.get());
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prStyle)) n->layout = static_cast<int>(numberIn(v.get(), 0, 3));
     bool pictureGiven = false;
-    if (Ref<tlogoobject> v = params.take(prPicture, cls)) {
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prPicture)) {
         n->picture = pictureOf(v.get(), pictureValue);
         pictureGiven = !n->picture.frames.empty();
     }
     bool full = false;
-    if (Ref<tlogoobject> v = params.take(prFullPicture, cls)) full = truthOf(v.get());
-    if (Ref<tlogoobject> v = params.take(prCaption, cls)) n->caption = v->PrintText(false);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prFullPicture)) full = truthOf(v.get());
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prCaption)) n->caption = v->PrintText(false);
     else n->caption = pictureGiven || full ? std::string() : name;
     if (!tool) {
-        if (Ref<tlogoobject> v = params.take(prSwitch, cls)) n->isSwitch = truthOf(v.get());
+        if (Ref<tlogoobject> v = paramOrClass(params, cls, prSwitch)) n->isSwitch = truthOf(v.get());
         if (n->isSwitch) {
-            if (Ref<tlogoobject> v = params.take(prGroup, cls)) n->group = static_cast<int>(numberIn(v.get(), -2147483647 - 1, 2147483647));
-            if (Ref<tlogoobject> v = params.take(prAllUp, cls)) n->allowAllUp = truthOf(v.get());
+            if (Ref<tlogoobject> v = paramOrClass(params, cls, prGroup)) n->group = static_cast<int>(numberIn(v.get(), -2147483647 - 1, 2147483647));
+            if (Ref<tlogoobject> v = paramOrClass(params, cls, prAllUp)) n->allowAllUp = truthOf(v.get());
         }
     }
-    Ref<tlogoobject> shownValue = params.take(prShown, nullptr);
+    Ref<tlogoobject> shownValue = params.take(prShown);
     n->visible = shownValue ? truthOf(shownValue.get()) : true;
     layer = ControlLayer::of(*surface);
     native = std::move(n);
@@ -848,18 +796,18 @@ void ttoolwindow::OnCreate(ProcessContext& cx) {
     if (!isInstance || native || erased) return;
     Surface* surface = surfaceFrom(place);
     if (!surface) throw eLogoException(erInvalidPlace, this);
-    Params params(cx);
+    InitParams params(cx);
     tmultiobject* cls = firstClass();
     std::int64_t w = 100, h = 34;
     readSize(params, cls, w, h);
     auto n = std::make_unique<ToolbarPanel>();
     n->object = this;
     n->rect = Rect::fromSize(0, 0, w, h);
-    if (Ref<tlogoobject> v = params.take(prOrder, cls)) n->order = static_cast<long double>(numberIn(v.get(), -2147483647 - 1, 2147483647));
-    if (Ref<tlogoobject> v = params.take(prAlign, cls)) n->align = alignOfValue(v.get());
-    params.take(prAPos, nullptr);  // docked: always where its edge puts it
-    params.take(prPos, nullptr);
-    Ref<tlogoobject> shownValue = params.take(prShown, nullptr);
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prOrder)) n->order = static_cast<long double>(numberIn(v.get(), -2147483647 - 1, 2147483647));
+    if (Ref<tlogoobject> v = paramOrClass(params, cls, prAlign)) n->align = alignOfValue(v.get());
+    params.take(prAPos);  // docked: always where its edge puts it
+    params.take(prPos);
+    Ref<tlogoobject> shownValue = params.take(prShown);
     n->visible = shownValue ? truthOf(shownValue.get()) : true;
     layer = ControlLayer::of(*surface);
     native = std::move(n);
@@ -1063,26 +1011,12 @@ bool controlMouse(tlogopage* page, PageMouse what, Point p, int32_t button) {
     return true;
 }
 
-template <class T>
-T* makeClass(tMainLogoObject& main, ClassNameId classKey, const char* prefixKey, const NativeClass& native) {
-    auto* cls = new T(false);
-    Ref<tmultiobject> keep(cls);
-    cls->name = firstWord("class", className(classKey));
-    cls->nameCode = nameCodes().intern(cls->name);
-    cls->nativeClass = &native;
-    cls->addAncestor(&main, true);
-    cls->declareCommon(dictCode("name", "namePrefix"), makeWord(firstWord("prefix", prefixKey)));
-    main.addChild(cls);
-    cls->finished = true;
-    return cls;
-}
-
 } // namespace
 
 void registerControlClasses(tMainLogoObject& main) {
-    auto* toolButtonClass = makeClass<tlogotoolbut>(main, clToolButton, "toolbutton", kToolButtonNative);
-    auto* buttonClass = makeClass<tlogoswitch>(main, clButton, "button", kButtonNative);
-    auto* toolWindowClass = makeClass<ttoolwindow>(main, clToolWindow, "toolwindow", kToolWindowNative);
+    auto* toolButtonClass = makeVisibleClass<tlogotoolbut>(main, clToolButton, "toolbutton", kToolButtonNative);
+    auto* buttonClass = makeVisibleClass<tlogoswitch>(main, clButton, "button", kButtonNative);
+    auto* toolWindowClass = makeVisibleClass<ttoolwindow>(main, clToolWindow, "toolwindow", kToolWindowNative);
     for (tmultiobject* c : {static_cast<tmultiobject*>(toolButtonClass), static_cast<tmultiobject*>(buttonClass)}) {
         addPrimitives(c->procedures, kButtonPrimitives);
         addPropertyProcedures(c->procedures, kControlProperties);

@@ -15,6 +15,7 @@
 #include "events.h"
 #include "global_lock.h"
 #include "graphic_props.h"
+#include "init_params.h"
 #include "language.h"
 #include "logo_image.h"
 #include "name_codes.h"
@@ -70,80 +71,6 @@ const OnPageNative<tTurtle> kTurtleNative;
 const PageNative kPageNative;
 const OnPageNative<tlogopane> kPaneNative;
 
-int32_t dictCode(std::string_view group, std::string_view key) { return nameCodes().intern(firstWord(group, key)); }
-
-// ---- the initialisation list being applied ----
-
-// The pairs of the local "initList" while a creation runs; parameters are read by property row
-// (any spelling) and taken out, so that what is left is applied as settings afterwards.
-class InitParams {
-public:
-    explicit InitParams(ProcessContext& cx) : m_cx(cx) {
-        m_code = dictCode("name", "initList");
-        tlogoobject** slot = cx.localScope->binding(m_code);
-        if (!slot || !*slot || !(*slot)->IsList()) return;
-        auto* l = static_cast<tLogoList*>(*slot);
-        for (tLogoList* c = l->IsEmpty() ? nullptr : l; c && c->rest; c = c->rest->rest)
-            m_pairs.push_back({c->element, c->rest->element});
-        m_present = true;
-    }
-
-    // The value of the parameter of that property row, or nil; taken out of the list.
-    Ref<tlogoobject> take(PropertyRowId row) {
-        const size_t i = indexOf(row);
-        if (i == m_pairs.size()) return {};
-        Ref<tlogoobject> v = m_pairs[i].value;
-        m_pairs.erase(m_pairs.begin() + static_cast<std::ptrdiff_t>(i));
-        m_changed = true;
-        return v;
-    }
-    bool has(PropertyRowId row) const { return indexOf(row) != m_pairs.size(); }
-    ~InitParams() {
-        if (!m_present || !m_changed) return;
-        ListBuilder b;
-        for (const Pair& p : m_pairs) {
-            b.append(p.name.get());
-            b.append(p.value.get());
-        }
-        Ref<tLogoList> rest = b.finish();
-        m_cx.localScope->declareLocal(m_code, rest.get());
-    }
-
-private:
-    struct Pair {
-        Ref<tlogoobject> name, value;
-    };
-
-    // The first pair named by any spelling of the row's property (a leading quote allowed), or
-    // the number of pairs.
-    size_t indexOf(PropertyRowId row) const {
-        const PropertyRow& pr = propertyRow(row);
-        for (size_t i = 0; i < m_pairs.size(); ++i) {
-            tlogoobject* n = m_pairs[i].name.get();
-            if (!n->IsWord()) continue;
-            std::string_view text = n->TextView();
-            if (!text.empty() && text[0] == '"') text.remove_prefix(1);
-            if (std::find(pr.synonyms.begin(), pr.synonyms.end(), nameCodes().intern(text)) !=
-                pr.synonyms.end())
-                return i;
-        }
-        return m_pairs.size();
-    }
-    ProcessContext& m_cx;
-    int32_t m_code = 0;
-    std::vector<Pair> m_pairs;
-    bool m_present = false;
-    bool m_changed = false;
-};
-
-// A parameter, else the value a variable of that property has for the class.
-Ref<tlogoobject> paramOrClass(InitParams& params, tmultiobject* cls, PropertyRowId row) {
-    if (Ref<tlogoobject> v = params.take(row)) return v;
-    if (!cls) return {};
-    if (tLogoVarDesc* d = cls->findVariable(propertyRow(row).code))
-        if (!dynamic_cast<tPseudoVarDesc*>(d)) return Ref<tlogoobject>(d->Value());
-    return {};
-}
 
 std::int64_t sizeNumber(tlogoobject* v) {
     if (!v->IsNumber()) throw eLogoException(erExpectNumber, v);
@@ -411,26 +338,12 @@ void afterMove(tmultiobject* mover, const MoveResult& result) {
 
 namespace {
 
-template <class T>
-T* makeClass(tMainLogoObject& main, ClassNameId classKey, const char* prefixKey, const NativeClass& native) {
-    auto* cls = new T(false);
-    Ref<tmultiobject> keep(cls);
-    cls->name = firstWord("class", className(classKey));
-    cls->nameCode = nameCodes().intern(cls->name);
-    cls->nativeClass = &native;
-    cls->addAncestor(&main, true);
-    cls->declareCommon(dictCode("name", "namePrefix"), makeWord(firstWord("prefix", prefixKey)));
-    main.addChild(cls);
-    cls->finished = true;
-    return cls;
-}
-
 } // namespace
 
 void registerGraphicClasses(tMainLogoObject& main) {
-    tTurtle* turtleClass = makeClass<tTurtle>(main, clTurtle, "turtle", kTurtleNative);
-    tlogopage* pageClass = makeClass<tlogopage>(main, clPage, "page", kPageNative);
-    tlogopane* paneClass = makeClass<tlogopane>(main, clPane, "pane", kPaneNative);
+    tTurtle* turtleClass = makeVisibleClass<tTurtle>(main, clTurtle, "turtle", kTurtleNative);
+    tlogopage* pageClass = makeVisibleClass<tlogopage>(main, clPage, "page", kPageNative);
+    tlogopane* paneClass = makeVisibleClass<tlogopane>(main, clPane, "pane", kPaneNative);
     for (tmultiobject* c : {static_cast<tmultiobject*>(pageClass), static_cast<tmultiobject*>(paneClass)})
         c->declareCommon(dictCode("name", "savePicture"), makeBool(true));
     registerTurtleProcedures(main, *turtleClass);

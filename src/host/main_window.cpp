@@ -17,6 +17,7 @@
 #include "primitives.h"
 #include "process.h"
 #include "property_rows.h"
+#include "init_params.h"
 #include "registry.h"
 
 namespace qm {
@@ -24,8 +25,6 @@ namespace qm {
 namespace {
 
 tSplitwindow* g_mainWindow = nullptr;  // held while it is the main window; the global lock
-
-int32_t dictCode(std::string_view group, std::string_view key) { return nameCodes().intern(firstWord(group, key)); }
 
 tSplitwindow& window(tmultiobject* self) {
     auto* w = dynamic_cast<tSplitwindow*>(self);
