@@ -9,13 +9,12 @@
 
 namespace qm {
 
-bool writePng(const Bitmap& bitmap, const std::string& path, std::string& error) {
-    if (bitmap.empty()) {
-        error = "an empty picture cannot be saved as PNG";
-        return false;
-    }
-    // Our words are 0x00BBGGRR: the bytes R, G, B, 0 in memory order on a little-endian machine, but
-    // the rows are repacked anyway so that the byte order of the machine does not matter.
+namespace {
+
+// The pixels as R, G, B bytes row by row, and the image description libpng writes them with. Our
+// words are 0x00BBGGRR: the bytes R, G, B, 0 in memory order on a little-endian machine, but the
+// rows are repacked anyway so that the byte order of the machine does not matter.
+std::vector<png_byte> rgbBytes(const Bitmap& bitmap, png_image& image) {
     std::vector<png_byte> rgb(static_cast<size_t>(bitmap.width()) * bitmap.height() * 3);
     png_byte* out = rgb.data();
     for (std::int32_t y = 0; y < bitmap.height(); ++y) {
@@ -26,12 +25,23 @@ bool writePng(const Bitmap& bitmap, const std::string& path, std::string& error)
             *out++ = blueOf(row[x]);
         }
     }
-    png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(bitmap.width());
     image.height = static_cast<png_uint_32>(bitmap.height());
     image.format = PNG_FORMAT_RGB;
+    return rgb;
+}
+
+} // namespace
+
+bool writePng(const Bitmap& bitmap, const std::string& path, std::string& error) {
+    if (bitmap.empty()) {
+        error = "an empty picture cannot be saved as PNG";
+        return false;
+    }
+    png_image image;
+    const std::vector<png_byte> rgb = rgbBytes(bitmap, image);
     if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
         error = "cannot write " + path + ": " + image.message;
         png_image_free(&image);
@@ -42,22 +52,8 @@ bool writePng(const Bitmap& bitmap, const std::string& path, std::string& error)
 
 std::vector<std::uint8_t> writePngMemory(const Bitmap& bitmap) {
     if (bitmap.empty()) return {};
-    std::vector<png_byte> rgb(static_cast<size_t>(bitmap.width()) * bitmap.height() * 3);
-    png_byte* out = rgb.data();
-    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
-        const std::uint32_t* row = bitmap.row(y);
-        for (std::int32_t x = 0; x < bitmap.width(); ++x) {
-            *out++ = redOf(row[x]);
-            *out++ = greenOf(row[x]);
-            *out++ = blueOf(row[x]);
-        }
-    }
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(bitmap.width());
-    image.height = static_cast<png_uint_32>(bitmap.height());
-    image.format = PNG_FORMAT_RGB;
+    const std::vector<png_byte> rgb = rgbBytes(bitmap, image);
     // The first call measures, the second writes.
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
