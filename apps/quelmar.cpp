@@ -257,14 +257,15 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
-            return 2;
-        }
+        std::vector<std::uint8_t> fileBytes;
         // An engine's own project is found from its end: the engine itself is not read as text.
-        if (std::string(argv[i]) != ownProject)
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (std::string(argv[i]) != ownProject) {
+            if (!qm::readWholeFile(argv[i], fileBytes)) {
+                std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
+                return 2;
+            }
+            text.assign(fileBytes.begin(), fileBytes.end());
+        }
         qm::setStartFolder(folderOf(argv[i]));
         title += " - " + fileNameOf(argv[i]);
         // Projects, packages and standalone engines load as the engine loads them.

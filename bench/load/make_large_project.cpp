@@ -28,22 +28,24 @@ int main(int argc, char** argv) {
             }
         images.push_back(*qm::imageFromBitmap(std::move(*b)));
     }
-    std::string text = "newclass \"turtle \"walker [steps 3 stride 10]\r\n";
+    // Each object an instruction of its own, an empty line after it, as saved projects have them.
+    std::string text = "newclass \"turtle \"walker [steps 3 stride 10]\r\n\r\n";
     int made = 0;
     for (int p = 1; p <= kPages; ++p) {
-        text += "new \"page [name page" + std::to_string(p) + "]\r\n";
+        text += "new \"page [name page" + std::to_string(p) + "]\r\n\r\n";
         for (int t = 0; t < kTurtlesPerPage; ++t, ++made) {
             const int x = static_cast<int>(random() % 600) - 300, y = static_cast<int>(random() % 400) - 200;
             const char* cls = made % 5 == 0 ? "walker" : "turtle";
             text += "page" + std::to_string(p) + "'new \"" + cls + " [name t" + std::to_string(made + 1) + " pos [" +
                     std::to_string(x) + " " + std::to_string(y) + "] heading " + std::to_string(random() % 360) +
-                    " shape (main'.loadimage " + std::to_string(made % kImages + 1) + ")]\r\n";
+                    " shape (main'.loadimage " + std::to_string(made % kImages + 1) + ")]\r\n\r\n";
         }
     }
+    // A procedure starts an instruction of its own: an empty line before each.
     for (int k = 1; k <= 50; ++k)
-        text += "to figure" + std::to_string(k) + " :size\r\nrepeat " + std::to_string(k % 7 + 3) +
+        text += "\r\nto figure" + std::to_string(k) + " :size\r\nrepeat " + std::to_string(k % 7 + 3) +
                 " [fd :size rt 360 / " + std::to_string(k % 7 + 3) + "]\r\nend\r\n";
-    text += "to startup\r\nshowpage \"page1\r\nprint \"loaded\r\nend\r\n";
+    text += "\r\nto startup\r\nshowpage \"page1\r\nprint \"loaded\r\nend\r\n";
     const std::vector<std::uint8_t> bytes = qm::writeProjectBytes("", text, images);
     std::ofstream out(argv[1], std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

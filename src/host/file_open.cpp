@@ -66,16 +66,28 @@ StartCheck checkStartFile(bool standalone, const std::string& path) {
     return r;
 }
 
-namespace {
-
 bool readWholeFile(const std::string& hostPath, std::vector<std::uint8_t>& out) {
     std::error_code ec;
     if (std::filesystem::is_directory(hostPath, ec)) return false;
     std::ifstream in(hostPath, std::ios::binary);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out.clear();
+    // A regular file is read at the size it has; whatever it gains meanwhile is read on.
+    const std::uintmax_t size = std::filesystem::is_regular_file(hostPath, ec) ? std::filesystem::file_size(hostPath, ec) : 0;
+    if (!ec && size > 0) {
+        out.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+        out.resize(static_cast<size_t>(in.gcount()));
+        if (in.bad()) return false;
+        if (!in) return true;  // shorter than it said: what there was
+    }
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        out.insert(out.end(), chunk, chunk + in.gcount());
     return !in.bad();
 }
+
+namespace {
 
 std::string inStartFolder(const std::string& filePart) { return hostPathOf(startFolderPath() + filePart); }
 

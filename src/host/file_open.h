@@ -46,6 +46,10 @@ StartCheck checkStartFile(bool standalone, const std::string& path);
 // failure is error 42 naming the whole name.
 std::vector<std::uint8_t> openForReading(const std::string& name);
 
+// The bytes of a file of this machine, read in one piece (a pipe or a device in pieces); false
+// when it is a folder or cannot be read.
+bool readWholeFile(const std::string& hostPath, std::vector<std::uint8_t>& out);
+
 // The file of this system whose bytes openForReading gives for `name`, or empty when they come
 // from anywhere else (a built-in resource, the clipboard, an exe stream entry) or there is none.
 std::string fileOnDisk(const std::string& name);

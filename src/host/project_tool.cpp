@@ -10,6 +10,7 @@
 #include "dictionary.h"
 #include "engine.h"
 #include "exe_stream.h"
+#include "file_open.h"
 #include "name_codes.h"
 #include "object_text.h"
 #include "platform/thread.h"
@@ -24,14 +25,7 @@ namespace qm {
 
 namespace {
 
-bool readAll(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
+bool readAll(const std::string& path, std::vector<std::uint8_t>& out) { return readWholeFile(path, out); }
 
 bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
