@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 if [ "$mode" = window ]; then
   # The window stays open until the seconds are over, long after the script has ended.
-  shown="--window --seconds 10"
+  shown="--window --seconds 14"
 else
   export QUELMAR_BACKEND=headless
   shown="--seconds 60"
