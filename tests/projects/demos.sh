@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The demo projects end to end: each packed from examples/, run as a person runs it, and its
+# output and pictures compared with the references beside this script.
+#   demos.sh QUELMAR EXAMPLES-FOLDER [update|window]
+# "update" writes the references anew (to look at); "window" plays the game's script in quelmar's
+# real window (a display is needed) and expects the same output and pictures.
+# The clock reads the time through its procedure `teď`, which the test replaces by a clock that
+# starts at 10:08:30 and ticks three times: after two seconds its picture shows 10:08:33 whenever
+# it runs, and the label shows the hands moved by the repeated action.
+set -u
+quelmar="$1"
+examples="$2"
+mode="${3:-}"
+update=""
+[ "$mode" = update ] && update=1
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+if [ "$mode" = window ]; then
+  # The window stays open until the seconds are over, long after the script has ended.
+  shown="--window --seconds 14"
+else
+  export QUELMAR_BACKEND=headless
+  shown="--seconds 60"
+fi
+
+# Compares a file made by the run with its reference (or keeps it as the reference).
+same() {
+  if [ -n "$update" ]; then cp "$work/$1" "$here/$2"; return; fi
+  cmp -s "$work/$1" "$here/$2" || { diff -u "$here/$2" "$work/$1" 2>/dev/null | head -20; fail "$1 differs from $2"; }
+}
+
+cd "$work"
+
+# The game: the arrow keys walk the player into a wall, then along the way to the goal; the dialog
+# there is answered No.
+"$quelmar" pack -o game.imp "$examples/game/maze.lgo" || fail "pack the game"
+"$quelmar" $shown --input "$here/game/walk.script" --snapshot end.png run game.imp >game.out 2>game.err ||
+  fail "the game: $(cat game.err)"
+[ -s game.err ] && fail "the game reported: $(cat game.err)"
+same game.out game/walk.out
+same way.png game/way.png
+same end.png game/end.png
+if [ "$mode" = window ]; then echo ok; exit 0; fi
+
+# The clock in Czech: packed with its language, run for two seconds under the test's clock.
+"$quelmar" pack --language czech -o real.imp "$examples/clock/hodiny.lgo" || fail "pack the clock"
+grep -q '^language: czech' <("$quelmar" info real.imp) || fail "the clock has no language"
+grep -q '^names this engine lacks: 0$' <("$quelmar" info real.imp) || fail "the clock: $("$quelmar" info real.imp)"
+out="$("$quelmar" --seconds 1 run real.imp 2>&1)" || fail "the clock on the real time: $out"
+[ -z "$out" ] || fail "the clock on the real time said: $out"
+mkdir clock
+sed -e 's/^výsledek (věta prvek 3 datum.*$/když :tiky < 3 [ulož "tiky :tiky + 1] výsledek (seznam 13 12 2026 10 8 30 + :tiky)/' \
+    -e 's/^ciferník$/ulož "tiky 0 ciferník/' "$examples/clock/hodiny.lgo" >clock/hodiny.lgo
+[ "$(grep -c tiky clock/hodiny.lgo)" = 2 ] || fail "the clock's time is no longer read in one place"
+"$quelmar" pack --language czech -o clock.imp clock/hodiny.lgo || fail "pack the test's clock"
+"$quelmar" --seconds 2 --snapshot clock.png run clock.imp >clock.out 2>&1 || fail "the clock: $(cat clock.out)"
+[ -s clock.out ] && fail "the clock said: $(cat clock.out)"
+same clock.png clock/clock.png
+echo ok
