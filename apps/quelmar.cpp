@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
         req.source = operands[1];
         req.output = packOut;
         req.language = languageName;
+        req.languageGiven = languageGiven;
         req.files = packFiles;
         req.standalone = standaloneOut;
         req.engineBinary = "/proc/self/exe";

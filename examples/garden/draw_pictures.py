@@ -84,6 +84,10 @@ def fish(body, fin):
     return px
 
 
+def mirrored(px):
+    return [list(reversed(row)) for row in px]
+
+
 def sun(rays):
     px = canvas(36, 36)
     for k in range(rays):
@@ -102,5 +106,7 @@ png('bee_up.png', bee(True))
 png('bee_down.png', bee(False))
 png('fish.png', fish((255, 112, 67), (244, 81, 30)))
 png('fish_blue.png', fish((79, 195, 247), (3, 155, 229)))
+png('fish_right.png', mirrored(fish((255, 112, 67), (244, 81, 30))))
+png('fish_blue_right.png', mirrored(fish((79, 195, 247), (3, 155, 229))))
 png('sun.png', sun(12))
 png('sun_hot.png', sun(24))

@@ -6,6 +6,7 @@
 #include <set>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "dictionary.h"
 #include "engine.h"
@@ -201,6 +202,13 @@ bool packProject(const PackRequest& r, std::string& error) {
         return false;
     }
     const std::string utf8(raw.begin(), raw.end());
+    std::string language = r.language;
+    if (!r.languageGiven) {
+        const std::string first = utf8.substr(0, utf8.find_first_of("\r\n"));
+        static const std::regex header(R"(^;\s*language:\s*"?([A-Za-z_]+)"?.*)");
+        std::smatch m;
+        if (std::regex_match(first, m, header)) language = m[1].str();
+    }
     // Stored as code page 1250: a character that has no place there is refused, not guessed.
     std::string text;
     size_t lineStart = 0;
@@ -223,9 +231,9 @@ bool packProject(const PackRequest& r, std::string& error) {
     }
     // Pictures the text names with `.loadimage "FILE` (beside the text) are packed as images.
     std::vector<ImageData> images;
-    if (!packPictureReferences(text, std::filesystem::path(textPath).parent_path().string(), r.language, images, error))
+    if (!packPictureReferences(text, std::filesystem::path(textPath).parent_path().string(), language, images, error))
         return false;
-    const std::vector<std::uint8_t> project = writeProjectBytes(r.language, text, images);
+    const std::vector<std::uint8_t> project = writeProjectBytes(language, text, images);
     const std::string ext = lowerExt(r.output);
     if (!r.standalone && ext == ".imp") return writeAll(r.output, project, error);
     if (!r.standalone && ext != ".iip") {

@@ -14,6 +14,9 @@ struct PackRequest {
     std::string source;               // a project text (UTF-8) or a folder holding one
     std::string output;               // .imp, .iip, or the standalone engine's path
     std::string language = "english";
+    // Without a language given, a text whose first line says `; language: NAME` (as saved
+    // projects begin, the name between quotes or not) is in that language.
+    bool languageGiven = true;
     std::vector<std::string> files;   // further files for the package's exe stream
     bool standalone = false;
     std::string engineBinary;         // the engine a standalone copy is made of

@@ -55,6 +55,12 @@ grep -q '^language: czech' <("$quelmar" info cz.imp) || fail "no language chunk"
 out="$("$quelmar" run cz.imp 2>&1)" || fail "run czech: $out"
 [ "$out" = "ahoj" ] || fail "czech output: $out"
 
+# Without --language, a text that begins as saved projects do, "; language: NAME", is in that language.
+{ printf '; language: "czech"\n\n'; cat "$src/czech/pozdrav.lgo"; } >cz2.lgo
+"$quelmar" pack -o cz2.imp cz2.lgo || fail "pack a text that names its language"
+grep -q '^language: czech' <("$quelmar" info cz2.imp) || fail "the header's language was not taken"
+[ "$("$quelmar" run cz2.imp 2>&1)" = "ahoj" ] || fail "the header's language: $("$quelmar" run cz2.imp 2>&1)"
+
 # A character outside code page 1250 is refused when packing.
 printf 'print "\xe2\x82\xac\xe2\x98\x83\n' >snow.lgo
 if "$quelmar" pack -o snow.imp snow.lgo 2>err.out; then fail "packed a character outside code page 1250"; fi
