@@ -120,17 +120,60 @@ std::vector<std::string> namesThisEngineLacks(const ProjectContents& c) {
     return out;
 }
 
-// The spellings of `.loadimage` in a language, folded for comparison.
-std::vector<std::string> loadimageSpellings(const std::string& language) {
+// The spellings of one dictionary entry in a language (and English), folded for comparison.
+std::vector<std::string> spellingsOf(const std::string& language, const char* group, const char* key) {
     std::vector<std::string> out;
     platform::runOnLargeStack([&] {
         Engine engine;
         std::string error;
         if (!engine.start(language.empty() ? "english" : language, error) && !engine.start("english", error)) return;
-        for (const std::string& w : synonyms("dict", ".loadimage")) out.push_back(foldName(w));
+        for (const std::string& w : synonyms(group, key)) out.push_back(foldName(w));
     });
-    if (out.empty()) out.push_back(".loadimage");
+    out.push_back(foldName(key));
     return out;
+}
+
+// The first line of a procedure that the reader would take as a line of the instruction above
+// it (there is no empty line between them), as the line's number from 1; 0 when there is none.
+// A text in line mode (";!" first) has no such line.
+int procedureInsideInstruction(const std::string& cp1250Text, const std::string& language) {
+    const size_t start = cp1250Text.find_first_not_of("\r\n");
+    if (start != std::string::npos && cp1250Text.compare(start, 2, ";!") == 0) return 0;
+    const std::vector<std::string> to = spellingsOf(language, "other", "to");
+    const std::vector<std::string> end = spellingsOf(language, "other", "end");
+    const auto is = [](const std::vector<std::string>& words, const std::string& w) {
+        return std::find(words.begin(), words.end(), foldName(w)) != words.end();
+    };
+    bool inProcedure = false, inInstruction = false;
+    int lineNo = 0;
+    size_t at = 0;
+    while (at <= cp1250Text.size()) {
+        size_t next = cp1250Text.find('\n', at);
+        if (next == std::string::npos) next = cp1250Text.size();
+        std::string line = cp1250Text.substr(at, next - at);
+        at = next + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string t = trimmed(line);
+        if (inProcedure) {
+            if (is(end, t)) inProcedure = false;
+            continue;
+        }
+        if (t.empty()) {
+            inInstruction = false;
+            continue;
+        }
+        std::string first = firstWordOf(t);
+        const size_t q = first.rfind('\'');
+        if (q != std::string::npos) first.erase(0, q + 1);
+        if (is(to, first)) {
+            if (inInstruction) return lineNo;
+            inProcedure = true;
+            continue;
+        }
+        inInstruction = true;
+    }
+    return 0;
 }
 
 bool isWordEnd(char c) {
@@ -141,7 +184,7 @@ bool isWordEnd(char c) {
 
 bool packPictureReferences(std::string& text, const std::string& folder, const std::string& language,
                            std::vector<ImageData>& images, std::string& error) {
-    const std::vector<std::string> spellings = loadimageSpellings(language);
+    const std::vector<std::string> spellings = spellingsOf(language, "dict", ".loadimage");
     std::vector<std::string> packedPaths;  // images[i] came from packedPaths[i]
     std::string out;
     size_t i = 0;
@@ -205,7 +248,7 @@ bool packProject(const PackRequest& r, std::string& error) {
     std::string language = r.language;
     if (!r.languageGiven) {
         const std::string first = utf8.substr(0, utf8.find_first_of("\r\n"));
-        static const std::regex header(R"(^;\s*language:\s*"?([A-Za-z_]+)"?.*)");
+        static const std::regex header(R"re(;\s*language:\s*"?([A-Za-z_]+)"?.*)re");
         std::smatch m;
         if (std::regex_match(first, m, header)) language = m[1].str();
     }
@@ -228,6 +271,12 @@ bool packProject(const PackRequest& r, std::string& error) {
         }
         lineStart = i + 1;
         ++lineNo;
+    }
+    // A procedure right under an instruction would be read as part of it, and lost without a word.
+    if (const int line = procedureInsideInstruction(text, language)) {
+        error = textPath + ":" + std::to_string(line) +
+                ": this procedure would be read as part of the instruction above it: put an empty line before it";
+        return false;
     }
     // Pictures the text names with `.loadimage "FILE` (beside the text) are packed as images.
     std::vector<ImageData> images;

@@ -61,6 +61,15 @@ out="$("$quelmar" run cz.imp 2>&1)" || fail "run czech: $out"
 grep -q '^language: czech' <("$quelmar" info cz2.imp) || fail "the header's language was not taken"
 [ "$("$quelmar" run cz2.imp 2>&1)" = "ahoj" ] || fail "the header's language: $("$quelmar" run cz2.imp 2>&1)"
 
+# A procedure right under a line of an instruction would be read as part of it and lost: refused
+# with its line; after an empty line, or in line mode (";!"), it is a procedure of its own.
+printf '; squares\nto square\nrepeat 4 [fd 10 rt 90]\nend\n' >lost.lgo
+if "$quelmar" pack -o lost.imp lost.lgo 2>err.out; then fail "packed a procedure inside an instruction"; fi
+grep -q 'lost.lgo:2: this procedure would be read as part of the instruction above it' err.out || fail "$(cat err.out)"
+printf ';! one instruction a line\n; squares\nto square\nprint "square\nend\n\nto startup\nsquare\nend\n' >kept.lgo
+"$quelmar" pack -o kept.imp kept.lgo || fail "line mode refused"
+[ "$("$quelmar" run kept.imp 2>&1)" = "square" ] || fail "line mode: $("$quelmar" run kept.imp 2>&1)"
+
 # A character outside code page 1250 is refused when packing.
 printf 'print "\xe2\x82\xac\xe2\x98\x83\n' >snow.lgo
 if "$quelmar" pack -o snow.imp snow.lgo 2>err.out; then fail "packed a character outside code page 1250"; fi
