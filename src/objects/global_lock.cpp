@@ -72,7 +72,21 @@ GlobalLock& globalLock() {
 
 bool GlobalLock::heldByMe() { return t_held; }
 
-void GlobalLock::lock() {
+bool GlobalLock::enqueue(Waiter* me) {
+    me->granted.store(false, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> l(me->m);
+        me->poked = false;
+    }
+    me->next = nullptr;
+    if (m_tail) m_tail->next = me;
+    else m_head = me;
+    m_tail = me;
+    m_waiting.fetch_add(1, std::memory_order_relaxed);
+    return m_head == me;
+}
+
+void GlobalLock::lock(std::atomic<bool>* queued) {
     Waiter* me = myWaiter();
     bool head;
     {
@@ -80,20 +94,16 @@ void GlobalLock::lock() {
         if (!m_held) {
             m_held = true;
             t_held = true;
+            if (queued) queued->store(true, std::memory_order_release);
             return;
         }
-        me->granted.store(false, std::memory_order_relaxed);
-        {
-            std::lock_guard<std::mutex> l(me->m);
-            me->poked = false;
-        }
-        me->next = nullptr;
-        if (m_tail) m_tail->next = me;
-        else m_head = me;
-        m_tail = me;
-        head = m_head == me;
-        m_waiting.fetch_add(1, std::memory_order_relaxed);
+        head = enqueue(me);
+        if (queued) queued->store(true, std::memory_order_release);
     }
+    awaitTurn(me, head);
+}
+
+void GlobalLock::awaitTurn(Waiter* me, bool head) {
     for (;;) {
         if (m_spin && head) {
             for (int i = 0; i < kSpinRounds; ++i) {
@@ -132,6 +142,10 @@ void GlobalLock::unlock() {
         next = m_head;
         m_waiting.fetch_sub(1, std::memory_order_relaxed);
     }
+    grant(w, next);
+}
+
+void GlobalLock::grant(Waiter* w, Waiter* next) {
     m_handOffs.fetch_add(1, std::memory_order_relaxed);
     bool wake;
     {
@@ -153,9 +167,26 @@ void GlobalLock::unlock() {
     }
 }
 
+// The holder joins the queue's tail and passes the lock to the head in one step, so that
+// nobody who runs meanwhile finds the queue without it and runs on past its turn.
 void GlobalLock::handOff() {
-    unlock();
-    lock();
+    Waiter* me = myWaiter();
+    Waiter* w;
+    Waiter* next;
+    bool head;
+    {
+        std::lock_guard<std::mutex> g(m_queueMutex);
+        w = m_head;
+        if (!w) return;  // nobody waits: the holder keeps the lock
+        t_held = false;
+        m_head = w->next;
+        if (!m_head) m_tail = nullptr;
+        m_waiting.fetch_sub(1, std::memory_order_relaxed);
+        head = enqueue(me);
+        next = m_head;
+    }
+    grant(w, next == me ? nullptr : next);
+    awaitTurn(me, head);
 }
 
 UnlockedScope::UnlockedScope() : m_released(GlobalLock::heldByMe()) {

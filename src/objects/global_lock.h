@@ -35,10 +35,11 @@ namespace qm {
 //
 // The lock is fair: waiters queue in arrival order and unlock() hands the lock straight
 // to the longest waiter (the lock never becomes free while someone waits, so a thread
-// that unlocks and locks again at once cannot overtake the queue). yield() is unlock
-// plus lock: when others wait, the holder lets the longest waiter run first and queues
-// behind everybody already waiting. When nobody waits, yield() is one relaxed atomic
-// load, so a single process pays nothing for the lock at its yield points.
+// that unlocks and locks again at once cannot overtake the queue). yield(): when others
+// wait, the holder lets the longest waiter run first and, in the same step, queues behind
+// everybody already waiting (so the thread let in cannot find the queue empty and run on).
+// When nobody waits, yield() is one relaxed atomic load, so a single process pays nothing
+// for the lock at its yield points.
 //
 // A waiter at the head of the queue spins briefly before it sleeps, and the holder
 // wakes the next head early when it hands the lock on, so that a hand-off between
@@ -48,7 +49,9 @@ public:
     GlobalLock();
     GlobalLock(const GlobalLock&) = delete;
 
-    void lock();
+    // With `queued`, it is set once the caller holds the lock or stands in its queue, so that a
+    // thread starting another can wait until the new one has its place in line.
+    void lock(std::atomic<bool>* queued = nullptr);
     void unlock();
     // Hands the lock to the longest waiter when there is one, and waits for its turn.
     void yield() {
@@ -65,6 +68,12 @@ public:
 
 private:
     void handOff();
+    // Puts `me` at the tail of the queue (the queue lock held); whether it is the head now.
+    bool enqueue(Waiter* me);
+    // Waits until the lock is granted to `me`, which stands in the queue.
+    void awaitTurn(Waiter* me, bool head);
+    // Passes the lock to `w`, taken off the queue's head, and gets the next head spinning.
+    void grant(Waiter* w, Waiter* next);
 
     std::mutex m_queueMutex;
     bool m_held = false;

@@ -173,7 +173,7 @@ void tLogoprocess::runBody(ProcessContext& cx) {
 
 void tLogoprocess::threadMain() {
     setLogoThread(true);
-    globalLock().lock();
+    globalLock().lock(&m_queued);
     ProcessReporter* reporter = setup.reporter ? setup.reporter : g_standardReporter;
     {
         std::unique_ptr<ProcessContext> fresh;
@@ -266,6 +266,10 @@ ProcessPtr ProcessRegistry::start(ProcessSetup setup) {
         p->m_done = true;
         return nullptr;
     }
+    // Processes started one after another by a holder of the global lock run in that order: the
+    // new one takes its place in the lock's queue before the next can be started.
+    if (GlobalLock::heldByMe())
+        while (!p->m_queued.load(std::memory_order_acquire)) std::this_thread::yield();
     return p;
 }
 

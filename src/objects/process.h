@@ -127,6 +127,7 @@ private:
     std::atomic<bool> m_attention{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_queued{false};  // its thread stands in the global lock's queue (or holds it)
     bool m_paused = false;  // under m_signalMutex
     std::mutex m_signalMutex;
     std::condition_variable m_signal;

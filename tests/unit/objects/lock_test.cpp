@@ -98,6 +98,34 @@ TEST(GlobalLock, YieldingThreadsTakeTurnsAndSeeEachOthersWrites) {
     for (int p : progress) EXPECT_EQ(p, kRounds);
 }
 
+// Threads queued in a known order and yielding at every step keep that order round after round:
+// a yielding holder is back in the queue before the thread it lets in can look for waiters.
+TEST(GlobalLock, YieldingThreadsKeepTheirOrderRoundAfterRound) {
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 300;
+    std::vector<int> steps;  // guarded by the global lock alone
+    globalLock().lock();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&steps, t] {
+            globalLock().lock();
+            for (int i = 0; i < kRounds; ++i) {
+                steps.push_back(t);
+                globalLock().yield();
+            }
+            globalLock().unlock();
+        });
+        while (globalLock().waiterCount() < t + 1) std::this_thread::yield();
+    }
+    globalLock().unlock();
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(steps.size(), static_cast<size_t>(kThreads * kRounds));
+    size_t wrong = 0;
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i] != static_cast<int>(i % kThreads)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(GlobalLock, ScopesReleaseAndRetakeOnce) {
     {
         LockedScope outer;
