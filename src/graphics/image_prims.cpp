@@ -156,11 +156,13 @@ void primDotLoadimage(ProcessContext& cx, int32_t n) {
 
 // Saved images are numbered by their pictures and info: two values made from one image are one.
 tlogoobject* defaultImageValue() { return makeImage(defaultTurtleImage()); }
+// Another kind of image value (none but ours is known) is the same only as itself.
 bool sameSavedImage(tlogoobject* a, tlogoobject* b) {
-    if (!a->IsImage() || !b->IsImage()) return false;
-    const ImageData& x = static_cast<tLogoImage*>(a)->data;
-    const ImageData& y = static_cast<tLogoImage*>(b)->data;
-    return x.frames == y.frames && x.info == y.info;
+    if (a == b) return true;
+    const auto* x = dynamic_cast<const tLogoImage*>(a);
+    const auto* y = dynamic_cast<const tLogoImage*>(b);
+    if (!x || !y) return false;
+    return x->data.frames == y->data.frames && x->data.info == y->data.info;
 }
 
 const PrimitiveRow kImagePrimitives[] = {

@@ -24,6 +24,9 @@
 // rules) once per process; LeakSanitizer is told so here, where fontconfig enters every program.
 // Only one such hook may exist in a program: add further libraries to this list.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The list of suppressions used is not printed at exit: a program's standard error holds only
+// what the program says.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace qm {
