@@ -107,6 +107,14 @@ public:
         m_signal.wait(l, [&] { return ready() || m_stop.load(std::memory_order_acquire); });
         return ready();
     }
+    // As waitUntil, but also gives up at the deadline. Answers whether `ready` holds.
+    template <class F>
+    bool waitUntilOrDeadline(std::chrono::steady_clock::time_point deadline, F ready) {
+        std::unique_lock<std::mutex> l(m_signalMutex);
+        m_signal.wait_until(l, deadline,
+                            [&] { return ready() || m_stop.load(std::memory_order_acquire); });
+        return ready();
+    }
     // Runs `change` under the signal lock and wakes the process's waits.
     template <class F>
     void signal(F change) {

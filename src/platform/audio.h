@@ -1,0 +1,76 @@
+// The platform's sound: one synthesiser that takes MIDI messages, and a mixer that plays
+// sampled sounds and MIDI files. Everything that is heard goes through one audio output:
+// ALSA for people, a WAV file or nothing when there is no sound card (tests, CI).
+//
+// Choice of output, read once when the audio is first used:
+//   QM_AUDIO=alsa          the default ALSA device (the default when one opens)
+//   QM_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
+//   QM_AUDIO=null          nothing is heard, still paced by the clock
+//   QM_MIDI_LOG=PATH       also writes every MIDI message the synthesiser gets, one per line:
+//                          "<ms since the audio started> <status> <data1> <data2>" in decimal
+// The synthesiser is FluidSynth with a General MIDI SoundFont (QM_SOUNDFONT, else the first
+// of the Debian ones found). Without either, the MIDI output does not open and melodies
+// play silently, as on a machine without a synthesiser.
+//
+// Threads: every call may come from any thread. Callbacks run on the mixer's own thread and
+// must not block; they typically signal a waiting process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::platform {
+
+constexpr int kAudioRate = 44100;  // frames a second; two channels, signed 16-bit
+
+// A decoded sound, ready to mix: interleaved stereo frames at kAudioRate.
+struct PcmSound {
+    std::vector<std::int16_t> samples;  // left, right, left, right, ...
+    std::size_t frameCount() const { return samples.size() / 2; }
+};
+
+class MidiOut {
+public:
+    virtual ~MidiOut() = default;
+    // Opens the synthesiser; false when there is none (no library, no SoundFont).
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // A channel message: note on/off, controller, program change.
+    virtual void shortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) = 0;
+    // All notes off, controllers and programs back to their defaults.
+    virtual void reset() = 0;
+};
+
+// Sounds are played in groups so that one kind can be stopped without the other.
+enum class SoundGroup : std::uint8_t { Wave, MidiFile, Media };
+
+class AudioOut {
+public:
+    virtual ~AudioOut() = default;
+    // Starts a sound at once, mixed with whatever plays. onEnd runs once, when the last
+    // frame has been played or the sound was stopped. Answers an id for stop().
+    virtual std::uint64_t play(std::shared_ptr<const PcmSound> sound, SoundGroup group,
+                               std::function<void()> onEnd) = 0;
+    // Plays a Standard MIDI File through a synthesiser of its own; false (and no onEnd) when
+    // it cannot be read or there is no synthesiser. The error text says why.
+    virtual bool playMidiFile(const std::string& path, std::function<void()> onEnd,
+                              std::uint64_t& id, std::string& error) = 0;
+    virtual void stop(std::uint64_t id) = 0;
+    virtual void stopGroup(SoundGroup group) = 0;
+    // Milliseconds of sound played since the output started (the clock the MIDI log uses).
+    virtual std::uint64_t playedMillis() const = 0;
+};
+
+// The program's one synthesiser and mixer, made on first use.
+MidiOut& midiOut();
+AudioOut& audioOut();
+
+// For tests: replaces the program's synthesiser or mixer (nullptr restores the real one).
+void setMidiOutForTest(MidiOut* midi);
+void setAudioOutForTest(AudioOut* audio);
+
+} // namespace qm::platform
