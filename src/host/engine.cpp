@@ -17,6 +17,7 @@
 #include "language.h"
 #include "main_table.h"
 #include "main_window.h"
+#include "melody.h"
 #include "name_codes.h"
 #include "paths.h"
 #include "primitives.h"
@@ -65,6 +66,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerWindowClasses(*m_main);
     registerDialogPrimitives(*m_main);
     registerControlClasses(*m_main);
+    registerSoundPrimitives(*m_main);
     // Esc in the main window releases the active tool button.
     keyboard().escapeHook = releaseActiveToolButton;
     // A toolbar shown or hidden: the main window fits itself to its content again.
@@ -113,7 +115,10 @@ bool Engine::start(const std::string& languageName, std::string& error) {
 
 Engine::~Engine() {
     setByeAction(nullptr);
-    if (m_started) processShutdown();
+    if (m_started) {
+        stopAllSound();
+        processShutdown();
+    }
     HeadlessPainter::instance().stop();
     shapeAnimator().stop();
     leaveSystemClipboard();
@@ -245,7 +250,10 @@ bool Engine::waitForProcesses(const std::chrono::steady_clock::time_point* deadl
     return processes().waitUntilEmpty(deadline);
 }
 
-void Engine::stopProcesses() { processShutdown(); }
+void Engine::stopProcesses() {
+    stopAllSound();
+    processShutdown();
+}
 
 bool Engine::runInstructions(const std::string& text) {
     LockedScope locked;

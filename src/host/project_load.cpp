@@ -15,6 +15,7 @@
 #include "logo_error.h"
 #include "main_object.h"
 #include "main_window.h"
+#include "melody.h"
 #include "name_codes.h"
 #include "paths.h"
 #include "plist.h"
@@ -124,6 +125,8 @@ ProjectContents readNamed(const std::string& resolved) {
 // The clean load: a clean engine, then the project, then (asked for) its startup procedure.
 void cleanLoad(ProcessContext& cx, const std::string& resolved, bool startup) {
     ProjectContents c = readNamed(resolved);
+    // The processes that played are stopped; what they left sounding stops with them.
+    stopAllSound();
     eraseEverything();
     readProject(cx, c, {}, resolved, true, lkErased);
     if (startup) runStartupProcedure(cx);

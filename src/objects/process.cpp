@@ -15,7 +15,10 @@ namespace qm {
 
 namespace {
 ProcessReporter* g_standardReporter = nullptr;
+std::atomic<void (*)(tLogoprocess*)> g_endHook{nullptr};
 }
+
+void setProcessEndHook(void (*hook)(tLogoprocess* p)) { g_endHook.store(hook); }
 
 ProcessRegistry& processes() {
     static ProcessRegistry r;
@@ -230,6 +233,12 @@ void tLogoprocess::threadMain() {
         setCurrentContext(nullptr);
     }
     setup.scope.reset();
+    if (auto hook = g_endHook.load()) {
+        try {
+            hook(this);
+        } catch (...) {
+        }
+    }
     if (setup.onFinished) {
         try {
             setup.onFinished();

@@ -188,6 +188,10 @@ ProcessRegistry& processes();
 // The process running on this thread, or nil (the host's thread).
 tLogoprocess* currentProcess(ProcessContext& cx);
 
+// Called in each process's thread as it ends, with the global lock held, before its on-finished
+// callback: the sound gives the process's MIDI channel back to its pool. Set once at start-up.
+void setProcessEndHook(void (*hook)(tLogoprocess* p));
+
 // Installs the yield point and the process-aware wait; once at start-up.
 void initProcessSystem(ProcessReporter* standard);
 ProcessReporter* standardReporter();

@@ -249,7 +249,6 @@ const PrimitiveRow kHostPrimitives[] = {
     {"dormantall", DescKind::Main, 0, false, etFun, zeroAnswer},
     {".translate", DescKind::Main, 2, true, etFun, primTranslate},
     // FIXME: the free channels of the melody channel pool, once there is one.
-    {".paintrc", DescKind::Main, 0, false, etFun, zeroAnswer},
     {".keyword?", DescKind::Main, 3, false, etFun, primKeywordP},
     {"in", DescKind::Main, 1, false, etFun, zeroAnswer},
     {"inW", DescKind::Main, 1, false, etFun, zeroAnswer},

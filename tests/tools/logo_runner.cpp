@@ -18,6 +18,7 @@
 // say) must be expected like output, else the test fails. At the end every process still
 // running is stopped. The runner registers its own primitives (test_primitives.h).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: logo_runner FILE.lgo\n";
         return 2;
     }
+    // Golden tests make no sound unless asked to.
+    setenv("QM_AUDIO", "null", 0);
     int rc = 0;
     qm::platform::runOnLargeStack([&] { rc = runFile(argv[1]); });
     return rc;

@@ -140,21 +140,21 @@ TEST_F(Processes, MainRunsTheTextAndTheEngineWaitsForItsProcesses) {
 // Two processes call the same procedures through map, apply and filter at once, handing
 // the global lock to each other at every block they run. How a procedure was reached
 // (where it was found, whether a template called it) belongs to each call, not to the
-// descriptor both share, so each process gets every answer right. note is called through
-// apply as a command: its last line would be a tail call were note called by name, and
+// descriptor both share, so each process gets every answer right. tally is called through
+// apply as a command: its last line would be a tail call were tally called by name, and
 // a template's caller runs no trampoline, so the bump must happen inside the call.
 TEST_F(Processes, TwoProcessesCallTheSameProceduresThroughTemplates) {
     const char* const program =
         "to twice :x\routput :x * 2\rend\r"
         "to bump :who\rmake :who (thing :who) + 1\rend\r"
-        "to note :who\rbump :who\rend\r"
+        "to tally :who\rbump :who\rend\r"
         "to even? :x\routput equal? :x (2 * int :x / 2)\rend\r"
         "to work :who\r"
         "make :who 0\r"
         "repeat 100 [if equal? map \"twice [1 2 3] [2 4 6] [bump :who] "
         "if equal? apply \"twice [21] 42 [bump :who] "
         "if equal? filter \"even? [1 2 3 4] [2 4] [bump :who] "
-        "apply \"note (list :who)]\r"
+        "apply \"tally (list :who)]\r"
         "end\r"
         "launch [work \"a]\r"
         "launch [work \"b]\r";

@@ -1,0 +1,125 @@
+// Loading FluidSynth at run time and making synthesisers with the General MIDI SoundFont.
+#include "fluidsynth_api.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/audio.h"
+
+namespace qm::platform::fluid {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// FluidSynth reports its own warnings on stderr; ours are enough.
+void quietLog(int, const char*, void*) {}
+
+template <class F>
+bool bind(void* lib, F& slot, const char* name) {
+    slot = reinterpret_cast<F>(::dlsym(lib, name));
+    return slot != nullptr;
+}
+
+} // namespace
+
+const Api* api() {
+    static Api a{};
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = ::dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return;
+        bool ok = true;
+#define QM_BIND(f) ok = bind(lib, a.f, #f) && ok
+        QM_BIND(new_fluid_settings);
+        QM_BIND(delete_fluid_settings);
+        QM_BIND(fluid_settings_setnum);
+        QM_BIND(fluid_settings_setint);
+        QM_BIND(fluid_settings_setstr);
+        QM_BIND(new_fluid_synth);
+        QM_BIND(delete_fluid_synth);
+        QM_BIND(fluid_synth_sfload);
+        QM_BIND(fluid_synth_noteon);
+        QM_BIND(fluid_synth_noteoff);
+        QM_BIND(fluid_synth_cc);
+        QM_BIND(fluid_synth_program_change);
+        QM_BIND(fluid_synth_pitch_bend);
+        QM_BIND(fluid_synth_channel_pressure);
+        QM_BIND(fluid_synth_system_reset);
+        QM_BIND(fluid_synth_write_s16);
+        QM_BIND(new_fluid_player);
+        QM_BIND(delete_fluid_player);
+        QM_BIND(fluid_player_add);
+        QM_BIND(fluid_player_play);
+        QM_BIND(fluid_player_stop);
+        QM_BIND(fluid_player_get_status);
+        QM_BIND(fluid_set_log_function);
+#undef QM_BIND
+        if (!ok) return;
+        for (int level = 0; level <= 4; ++level) a.fluid_set_log_function(level, quietLog, nullptr);
+        loaded = true;
+    });
+    return loaded ? &a : nullptr;
+}
+
+std::string soundFontPath() {
+    if (const char* env = std::getenv("QM_SOUNDFONT"); env && *env) return fileExists(env) ? env : "";
+    for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                          "/usr/share/sounds/sf2/default-GM.sf2"}) {
+        if (fileExists(p)) return p;
+    }
+    return "";
+}
+
+Synth* newSynth(Settings*& settings, std::string& error) {
+    settings = nullptr;
+    const Api* f = api();
+    if (!f) {
+        error = "the FluidSynth library (libfluidsynth.so.3) is not installed";
+        return nullptr;
+    }
+    const std::string font = soundFontPath();
+    if (font.empty()) {
+        error = "no General MIDI SoundFont found (set QM_SOUNDFONT)";
+        return nullptr;
+    }
+    settings = f->new_fluid_settings();
+    if (!settings) {
+        error = "FluidSynth could not be set up";
+        return nullptr;
+    }
+    f->fluid_settings_setnum(settings, "synth.sample-rate", kAudioRate);
+    f->fluid_settings_setnum(settings, "synth.gain", 0.5);
+    f->fluid_settings_setstr(settings, "player.timing-source", "sample");
+    f->fluid_settings_setint(settings, "synth.threadsafe-api", 1);
+    Synth* s = f->new_fluid_synth(settings);
+    if (!s) {
+        f->delete_fluid_settings(settings);
+        settings = nullptr;
+        error = "FluidSynth could not make a synthesiser";
+        return nullptr;
+    }
+    if (f->fluid_synth_sfload(s, font.c_str(), 1) == kFailed) {
+        freeSynth(s, settings);
+        settings = nullptr;
+        error = "the SoundFont " + font + " could not be loaded";
+        return nullptr;
+    }
+    return s;
+}
+
+void freeSynth(Synth* synth, Settings* settings) {
+    const Api* f = api();
+    if (!f) return;
+    if (synth) f->delete_fluid_synth(synth);
+    if (settings) f->delete_fluid_settings(settings);
+}
+
+} // namespace qm::platform::fluid

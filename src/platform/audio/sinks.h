@@ -1,0 +1,25 @@
+// Where the mixed sound goes: the ALSA "default" device, a WAV file, or nowhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm::platform {
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    // Interleaved stereo frames at kAudioRate.
+    virtual void write(const std::int16_t* frames, std::size_t count) = 0;
+    // True when write() itself blocks at the pace of real time (a sound card); the mixer paces
+    // the others by the clock.
+    virtual bool pacedByDevice() const = 0;
+};
+
+// The sink QM_AUDIO asks for ("alsa", "wav:PATH", "null"; unset: ALSA). When it cannot be opened,
+// the null sink, with one line on stderr saying why.
+std::unique_ptr<AudioSink> openAudioSink();
+
+} // namespace qm::platform

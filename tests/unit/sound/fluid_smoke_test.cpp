@@ -1,0 +1,78 @@
+// FluidSynth for real: quelmar plays the element C into a WAV file (QM_AUDIO=wav:FILE) and the
+// file is loud while the note sounds and nearly silent well after it. Skipped without the
+// library or a SoundFont.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/fluidsynth_api.h"
+
+namespace {
+
+std::vector<int16_t> wavSamples(const std::string& path, uint32_t& rate) {
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) return {};
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    rate = u32(24);
+    const uint32_t dataBytes = u32(40);
+    EXPECT_EQ(u32(4), 36 + dataBytes);  // the RIFF size agrees with the data
+    EXPECT_LE(44 + size_t(dataBytes), bytes.size());
+    std::vector<int16_t> s(dataBytes / 2);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(uint16_t(uint8_t(bytes[44 + 2 * i])) | uint16_t(uint8_t(bytes[45 + 2 * i])) << 8);
+    return s;
+}
+
+// Root mean square of both channels from `fromMs` to `toMs`.
+double rms(const std::vector<int16_t>& s, uint32_t rate, int64_t fromMs, int64_t toMs) {
+    const size_t a = size_t(fromMs * rate / 1000) * 2, b = std::min(s.size(), size_t(toMs * rate / 1000) * 2);
+    if (b <= a) return -1;
+    double sum = 0;
+    for (size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+    return std::sqrt(sum / double(b - a));
+}
+
+TEST(FluidSynthSmoke, NoteIsLoudThenSilent) {
+    if (!qm::platform::fluid::api()) GTEST_SKIP() << "libfluidsynth.so.3 is not installed";
+    if (qm::platform::fluid::soundFontPath().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+    const std::string dir = ::testing::TempDir();
+    const std::string script = dir + "/smoke.lgo", wav = dir + "/smoke.wav", log = dir + "/smoke.midi";
+    std::ofstream(script) << "play \"C\nwait 1500\n";
+    const std::string cmd = "QM_AUDIO=wav:" + wav + " QM_MIDI_LOG=" + log + " " + QM_QUELMAR + " run " + script;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+    // When the note started and ended, in the sound's own time.
+    std::ifstream l(log);
+    int64_t on = -1, off = -1, ms;
+    int status, d1, d2;
+    while (l >> ms >> status >> d1 >> d2) {
+        if (status == 0x90 && d1 == 73) on = ms;
+        if (status == 0x80 && d1 == 73) off = ms;
+    }
+    ASSERT_GE(on, 0);
+    ASSERT_GT(off, on);
+    EXPECT_GE(off - on, 490);
+
+    uint32_t rate = 0;
+    const std::vector<int16_t> s = wavSamples(wav, rate);
+    ASSERT_EQ(rate, 44100u);
+    const double during = rms(s, rate, on + 50, off - 50);
+    const double after = rms(s, rate, off + 800, off + 1100);
+    std::printf("RMS during the note %.1f, from 800 to 1100 ms after it %.1f\n", during, after);
+    EXPECT_GT(during, 300.0);
+    EXPECT_GE(after, 0.0);
+    EXPECT_LT(after, 30.0);
+}
+
+} // namespace
