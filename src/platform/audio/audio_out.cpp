@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +21,17 @@ namespace qm::platform {
 namespace {
 
 constexpr int kBlockFrames = kAudioRate / 100;  // 10 ms
+
+// A Standard MIDI File starts "MThd"; an RMID file wraps one in RIFF.
+bool looksLikeMidiFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[12] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
+    return n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
+}
 
 class Mixer : public AudioOut {
 public:
@@ -59,6 +71,11 @@ public:
 
     bool playMidiFile(const std::string& path, std::function<void()> onEnd, std::uint64_t& id,
                       std::string& error) override {
+        // FluidSynth reads the file only once it plays; what is no MIDI file is refused here.
+        if (!looksLikeMidiFile(path)) {
+            error = "the file " + path + " is no Standard MIDI File";
+            return false;
+        }
         MidiPlay p;
         p.synth = fluid::newSynth(p.settings, error);
         if (!p.synth) return false;
