@@ -69,6 +69,9 @@ public:
 MidiOut& midiOut();
 AudioOut& audioOut();
 
+// Whether the program's mixer has started (so that stopping every sound need not start it).
+bool audioStarted();
+
 // For tests: replaces the program's synthesiser or mixer (nullptr restores the real one).
 void setMidiOutForTest(MidiOut* midi);
 void setAudioOutForTest(AudioOut* audio);

@@ -137,7 +137,7 @@ struct OutputUsers {
         closePending = false;
         platform::MidiOut& midi = platform::midiOut();
         if (!midi.isOpen()) {
-            if (everOpened) platform::audioOut().stopGroup(platform::SoundGroup::MidiFile);
+            if (platform::audioStarted()) platform::audioOut().stopGroup(platform::SoundGroup::MidiFile);
             if (midi.open()) {
                 everOpened = true;
                 midi.reset();
@@ -169,10 +169,8 @@ struct OutputUsers {
             ++generation;
             users = 0;
             closePending = false;
-            if (everOpened) {
-                platform::midiOut().close();
-                platform::audioOut().stopGroup(platform::SoundGroup::MidiFile);
-            }
+            if (everOpened) platform::midiOut().close();
+            if (platform::audioStarted()) platform::audioOut().stopGroup(platform::SoundGroup::MidiFile);
         }
         changed.notify_all();
     }

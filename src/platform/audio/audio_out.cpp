@@ -303,8 +303,11 @@ struct AudioSystem {
     FluidMidiOut midi{mixer};
 };
 
+std::atomic<bool> g_started{false};
+
 AudioSystem& audioSystem() {
     static AudioSystem s;
+    g_started.store(true);
     return s;
 }
 
@@ -322,6 +325,8 @@ AudioOut& audioOut() {
     if (AudioOut* a = g_testAudio.load()) return *a;
     return audioSystem().mixer;
 }
+
+bool audioStarted() { return g_started.load() || g_testAudio.load() != nullptr; }
 
 void setMidiOutForTest(MidiOut* midi) { g_testMidi.store(midi); }
 void setAudioOutForTest(AudioOut* audio) { g_testAudio.store(audio); }

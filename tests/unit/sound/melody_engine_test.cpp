@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@ public:
 class MelodyEngine : public ::testing::Test {
 protected:
     void SetUp() override {
+        ::setenv("QM_AUDIO", "null", 0);
         platform::setMidiOutForTest(&midi);
         std::string error;
         ASSERT_TRUE(engine.start("english", error)) << error;
