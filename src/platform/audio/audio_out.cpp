@@ -210,8 +210,11 @@ private:
             ends.clear();
             ++blocks;
             // A file or nothing takes the sound as fast as it comes: wait for the block's time.
-            // Behind time (a busy machine), the next blocks follow at once to catch up.
-            if (!byDevice) std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * blocks));
+            // Behind time (a busy machine), the next blocks follow at once to catch up. A sound
+            // card holds the mixer back itself; the clock then only stops a device that takes
+            // everything at once (ALSA's null or file plugins) from running far ahead.
+            const auto due = start + std::chrono::milliseconds(10 * blocks);
+            std::this_thread::sleep_until(byDevice ? due - std::chrono::milliseconds(250) : due);
         }
     }
 
