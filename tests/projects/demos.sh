@@ -44,6 +44,15 @@ same way.png game/way.png
 same end.png game/end.png
 if [ "$mode" = window ]; then echo ok; exit 0; fi
 
+# For the loading benchmark (bench/load/run): once the game has loaded and its start-up procedure
+# has run, quelmar says when on standard error, once, with the wall-clock time of that moment.
+before=$EPOCHREALTIME
+said="$(QUELMAR_TIME_FIRST_PAGE=1 "$quelmar" --seconds 1 run game.imp 2>&1 >/dev/null)"
+after=$EPOCHREALTIME
+[[ "$said" =~ ^quelmar:\ first\ page\ at\ ([0-9]+\.[0-9]+)$ ]] || fail "the first page's time: $said"
+awk -v a="$before" -v t="${BASH_REMATCH[1]}" -v b="$after" 'BEGIN { exit !(a <= t && t <= b) }' ||
+  fail "the first page at ${BASH_REMATCH[1]}, not between $before and $after"
+
 # The clock in Czech: packed with its language, run for two seconds under the test's clock.
 "$quelmar" pack --language czech -o real.imp "$examples/clock/hodiny.lgo" || fail "pack the clock"
 grep -q '^language: czech' <("$quelmar" info real.imp) || fail "the clock has no language"
