@@ -14,9 +14,9 @@ xd_picture_tool="$4"
 
 "$ref/fixed_time.sh" "$examples/clock/hodiny.lgo" "$work/hodiny.lgo" || fail "the test's clock"
 "$quelmar" pack --language czech -o "$work/clock.imp" "$work/hodiny.lgo" || fail "pack"
-xd_start "$work/out" "$work/out" --window --seconds 4 --snapshot "$work/end.png" run "$work/clock.imp"
+xd_start "$work/out" "$work/out" --window --seconds 6 --snapshot "$work/end.png" run "$work/clock.imp"
 xd_window clock.imp
-printf 'wait 1500\nsnapshot clock.png\n' >"$work/look.script"
+printf 'wait 1000\nsnapshot clock.png\n' >"$work/look.script"
 xd_replay "$work/look.script" "$ref"
 xd_end "$work/out"
 [ -s "$work/out" ] && fail "the clock said: $(cat "$work/out")"
