@@ -66,7 +66,7 @@ void playWaveSound(ProcessContext& cx, std::shared_ptr<const platform::PcmSound>
     mciInterpreter().stopDevice(MciDevice::WaveAudio, false);
     out.stopGroup(platform::SoundGroup::Wave);
     if (!wait) {
-        out.play(std::move(sound), platform::SoundGroup::Wave, {});
+        out.play(std::move(sound), platform::SoundGroup::Wave, [] {});
         return;
     }
     auto end = std::make_shared<SoundEnd>();
