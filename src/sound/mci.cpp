@@ -188,7 +188,10 @@ MciReply MciInterpreter::open(const std::vector<std::string>& words, size_t at, 
         if (p->path.empty()) return failed("cannot read " + file);
     }
     m_players.push_back(std::move(p));
-    return {};
+    // A media interface answers an open with the number it gave the device.
+    MciReply r;
+    r.text = std::to_string(++m_lastDeviceId);
+    return r;
 }
 
 MciReply MciInterpreter::send(const std::string& command, std::function<void()> notify) {

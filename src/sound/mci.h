@@ -35,7 +35,8 @@ struct MciFileAccess {
 
 struct MciReply {
     bool ok = true;
-    std::string text;                   // the reply string ("" for most commands)
+    std::string text;                   // the reply string: open gives the device's number, status its
+                                        // answer, the other commands nothing
     std::string error;                  // why the command failed
     std::shared_ptr<SoundEnd> waitFor;  // "play ... wait": the end the caller waits for
 };
@@ -69,6 +70,7 @@ private:
     MciFileAccess m_files;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Player>> m_players;
+    std::uint32_t m_lastDeviceId = 0;
 };
 
 // The engine's interpreter, reaching files through the engine's file opening by media names.

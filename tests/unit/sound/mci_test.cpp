@@ -84,7 +84,7 @@ struct Row {
 
 TEST_F(Mci, CommandStringsAndTheirReplies) {
     const Row rows[] = {
-        {"open a.wav alias a", ""},
+        {"open a.wav alias a", "1"},
         {"status a length", "1000"},
         {"status a mode", "stopped"},
         {"status a ready", "true"},
@@ -111,7 +111,7 @@ TEST_F(Mci, CommandStringsAndTheirReplies) {
         {"Status A Mode", "playing"},
         {"close a", ""},
         {"status a mode", "no media file is open as a", false},
-        {"open \"b.wav\" type waveaudio alias b wait", ""},
+        {"open \"b.wav\" type waveaudio alias b wait", "2"},
         {"status b length", "100"},
         {"play b from 50 to 2000", "past the end", false},
         {"play b from 80 to 20", "after where it is to end", false},
@@ -139,7 +139,7 @@ TEST_F(Mci, CommandStringsAndTheirReplies) {
         {"play nobody", "no media file is open as nobody", false},
         {"open \"b.wav alias x", "quotation mark", false},
         {"", "empty command", false},
-        {"open song.mid alias m", ""},
+        {"open song.mid alias m", "3"},
         {"status m mode", "stopped"},
         {"play m", ""},
         {"status m mode", "playing"},
