@@ -22,7 +22,7 @@ namespace {
 // video and the clipboard.
 const std::set<std::string> kNotYetBuilt = {
     "popup", "say", "setvoice", "voiceChooser", "openvideo",
-    "closevideo", "playwave", "playfile", "play", "note", "rest", "setinstrument", "mci",
+    "closevideo", "play", "note", "rest", "setinstrument",
 };
 
 struct Expected {
