@@ -8,6 +8,7 @@
 // after it has ended until the window is closed (or N seconds have passed); closing the
 // window stops every process. Without a display the run goes on without a window.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "language.h"
 #include "platform/thread.h"
 #include "file_open.h"
+#include "global_lock.h"
+#include "graphic_objects.h"
 #include "paths.h"
 #include "project_file.h"
 #include "project_load.h"
@@ -102,6 +105,19 @@ double secondsOf(const std::string& text) {
     double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end || !(v > 0)) return -1;
     return v;
+}
+
+// For the loading benchmark (bench/load/run), when QUELMAR_TIME_FIRST_PAGE is set: once a project
+// has loaded and its start-up procedure has run, the current page is composed as a window shows
+// it, and then the wall-clock time goes to standard error ("quelmar: first page at SECONDS").
+void timeFirstPage() {
+    {
+        qm::LockedScope locked;
+        if (qm::tlogopage* page = qm::currentPage(); page && page->surface) (void)page->surface->frame();
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(stderr, "quelmar: first page at %lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
 }
 
 } // namespace
@@ -344,12 +360,14 @@ int main(int argc, char** argv) {
                 qm::startScript(engine, script, command == "run");
                 return;
             }
-            engine.runInMain([&engine, projectPath](qm::ProcessContext& cx) {
+            const char* timed = std::getenv("QUELMAR_TIME_FIRST_PAGE");
+            engine.runInMain([&engine, projectPath, timed = timed && *timed](qm::ProcessContext& cx) {
                 try {
                     qm::loadProject(cx, projectPath);
                 } catch (qm::eLogoException& e) {
                     engine.reportError(e);
                 }
+                if (timed) timeFirstPage();
             }, false);
         };
         std::optional<std::chrono::steady_clock::time_point> deadline;

@@ -691,18 +691,20 @@ const ControlNative<tlogoswitch> kButtonNative;
 const ControlNative<tlogotoolbut> kToolButtonNative;
 const ControlNative<ttoolwindow> kToolWindowNative;
 
+// Takes a control's drawing out of the layer it is shown in, if it was ever shown.
+void detachFromLayer(ControlLayer* layer, NativeControl* native) {
+    if (!native || !layer) return;
+    std::lock_guard guard(controlsLock());
+    layer->remove(native);
+}
+
 } // namespace
 
 // ---- buttons: records ----
 
 tlogobut::tlogobut(bool instance, bool isTool) : tControlObject(instance), tool(isTool) { needsPlace = true; }
 
-tlogobut::~tlogobut() {
-    if (native && layer) {
-        std::lock_guard guard(controlsLock());
-        layer->remove(native.get());
-    }
-}
+tlogobut::~tlogobut() { detachFromLayer(layer.get(), native.get()); }
 
 void tlogobut::OnCreate(ProcessContext& cx) {
     if (!isInstance || native || erased) return;
@@ -785,12 +787,7 @@ void tlogobut::OnErased() {
 
 ttoolwindow::ttoolwindow(bool instance) : tcontainerobject(instance) { needsPlace = true; }
 
-ttoolwindow::~ttoolwindow() {
-    if (native && layer) {
-        std::lock_guard guard(controlsLock());
-        layer->remove(native.get());
-    }
-}
+ttoolwindow::~ttoolwindow() { detachFromLayer(layer.get(), native.get()); }
 
 void ttoolwindow::OnCreate(ProcessContext& cx) {
     if (!isInstance || native || erased) return;

@@ -447,8 +447,13 @@ void primCreatefileselection(ProcessContext& cx, int32_t n) {
 }
 
 // Stamps the selection where it is and removes it.
+// `finishselection flag`: true stamps the selection into the background first, false drops it;
+// with no selection nothing happens (the flag is still checked).
 void primFinishselection(ProcessContext& cx, int32_t n) {
-    dropSelection(true);
+    tlogoobject* flag = input(cx, n, 0);
+    if (!flag->IsBool()) throw eLogoException(erNotBool, flag);
+    const bool stamp = flag->ToBool();
+    dropSelection(stamp);
     finish(cx, n, nullptr);
 }
 
@@ -855,7 +860,7 @@ const PrimitiveRow kPaintPrimitives[] = {
     {"undodrawing", DescKind::Main, 0, false, etFun, primUndodrawing},
     {"createselection", DescKind::Main, 1, false, etFun, primCreateselection},
     {"createfileselection", DescKind::Main, 1, false, etFun, primCreatefileselection},
-    {"finishselection", DescKind::Main, 0, false, etFun, primFinishselection},
+    {"finishselection", DescKind::Main, 1, false, etFun, primFinishselection},
     {"bgfreehand", DescKind::Main, 0, false, etFun, primToolCommand<kToolFreehand>},
     {"bgspray", DescKind::Main, 0, false, etFun, primToolCommand<kToolSpray>},
     {"bgflexibleline", DescKind::Main, 0, false, etFun, primFlexible<kToolLine, false>},

@@ -17,6 +17,7 @@
 #include "language.h"
 #include "main_table.h"
 #include "main_window.h"
+#include "media_prims.h"
 #include "melody.h"
 #include "name_codes.h"
 #include "paths.h"
@@ -67,6 +68,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerDialogPrimitives(*m_main);
     registerControlClasses(*m_main);
     registerSoundPrimitives(*m_main);
+    registerMediaPrimitives(*m_main);
     // Esc in the main window releases the active tool button.
     keyboard().escapeHook = releaseActiveToolButton;
     // A toolbar shown or hidden: the main window fits itself to its content again.

@@ -588,6 +588,9 @@ const PrimitiveRow kProjectPrimitives[] = {
 void registerProjectPrimitives(tMainLogoObject& main) {
     addPrimitives(main.procedures, kProjectPrimitives);
     setFileReader([](int kind, const std::string& name) { return openForReading(resolvePath(kind, name, false)); });
+    setRealFileFinder([](int kind, const std::string& name) {
+        return copyToTemporaryFile(resolvePath(kind, name, false), true);
+    });
 }
 
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }

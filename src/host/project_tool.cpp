@@ -120,27 +120,39 @@ std::vector<std::string> namesThisEngineLacks(const ProjectContents& c) {
     return out;
 }
 
-// The spellings of one dictionary entry in a language (and English), folded for comparison.
-std::vector<std::string> spellingsOf(const std::string& language, const char* group, const char* key) {
-    std::vector<std::string> out;
+// The words pack looks for in a project text, in its language and in English, folded for
+// comparison; read in one engine start.
+struct PackWords {
+    std::vector<std::string> to, end, loadImage;
+};
+
+PackWords packWordsOf(const std::string& language) {
+    PackWords out;
     platform::runOnLargeStack([&] {
         Engine engine;
         std::string error;
         if (!engine.start(language.empty() ? "english" : language, error) && !engine.start("english", error)) return;
-        for (const std::string& w : synonyms(group, key)) out.push_back(foldName(w));
+        const auto fill = [](std::vector<std::string>& words, const char* group, const char* key) {
+            for (const std::string& w : synonyms(group, key)) words.push_back(foldName(w));
+        };
+        fill(out.to, "other", "to");
+        fill(out.end, "other", "end");
+        fill(out.loadImage, "dict", ".loadimage");
     });
-    out.push_back(foldName(key));
+    out.to.push_back(foldName("to"));
+    out.end.push_back(foldName("end"));
+    out.loadImage.push_back(foldName(".loadimage"));
     return out;
 }
 
 // The first line of a procedure that the reader would take as a line of the instruction above
 // it (there is no empty line between them), as the line's number from 1; 0 when there is none.
 // A text in line mode (";!" first) has no such line.
-int procedureInsideInstruction(const std::string& cp1250Text, const std::string& language) {
+int procedureInsideInstruction(const std::string& cp1250Text, const PackWords& words) {
     const size_t start = cp1250Text.find_first_not_of("\r\n");
     if (start != std::string::npos && cp1250Text.compare(start, 2, ";!") == 0) return 0;
-    const std::vector<std::string> to = spellingsOf(language, "other", "to");
-    const std::vector<std::string> end = spellingsOf(language, "other", "end");
+    const std::vector<std::string>& to = words.to;
+    const std::vector<std::string>& end = words.end;
     const auto is = [](const std::vector<std::string>& words, const std::string& w) {
         return std::find(words.begin(), words.end(), foldName(w)) != words.end();
     };
@@ -180,11 +192,13 @@ bool isWordEnd(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')' || c == '[' || c == ']';
 }
 
-} // namespace
-
-bool packPictureReferences(std::string& text, const std::string& folder, const std::string& language,
+// Replaces each `.loadimage "FILE` of a project text (code page 1250; `.loadimage` in any of the
+// language's spellings, with or without a class before it) by `.loadimage N`, FILE a picture
+// beside the text, read into `images` as image N (a picture named twice is packed once). False with
+// a message naming a picture that cannot be read.
+bool packPictureReferences(std::string& text, const std::string& folder, const PackWords& words,
                            std::vector<ImageData>& images, std::string& error) {
-    const std::vector<std::string> spellings = spellingsOf(language, "dict", ".loadimage");
+    const std::vector<std::string>& spellings = words.loadImage;
     std::vector<std::string> packedPaths;  // images[i] came from packedPaths[i]
     std::string out;
     size_t i = 0;
@@ -236,6 +250,8 @@ bool packPictureReferences(std::string& text, const std::string& folder, const s
     return true;
 }
 
+} // namespace
+
 bool packProject(const PackRequest& r, std::string& error) {
     std::string textPath;
     if (!sourceTextPath(r.source, textPath, error)) return false;
@@ -273,14 +289,15 @@ bool packProject(const PackRequest& r, std::string& error) {
         ++lineNo;
     }
     // A procedure right under an instruction would be read as part of it, and lost without a word.
-    if (const int line = procedureInsideInstruction(text, language)) {
+    const PackWords words = packWordsOf(language);
+    if (const int line = procedureInsideInstruction(text, words)) {
         error = textPath + ":" + std::to_string(line) +
                 ": this procedure would be read as part of the instruction above it: put an empty line before it";
         return false;
     }
     // Pictures the text names with `.loadimage "FILE` (beside the text) are packed as images.
     std::vector<ImageData> images;
-    if (!packPictureReferences(text, std::filesystem::path(textPath).parent_path().string(), language, images, error))
+    if (!packPictureReferences(text, std::filesystem::path(textPath).parent_path().string(), words, images, error))
         return false;
     const std::vector<std::uint8_t> project = writeProjectBytes(language, text, images);
     const std::string ext = lowerExt(r.output);

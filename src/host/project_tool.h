@@ -22,13 +22,6 @@ struct PackRequest {
     std::string engineBinary;         // the engine a standalone copy is made of
 };
 
-// Replaces each `.loadimage "FILE` of a project text (code page 1250; `.loadimage` in any of the
-// language's spellings, with or without a class before it) by `.loadimage N`, FILE a picture
-// beside the text, read into `images` as image N (a picture named twice is packed once). False with
-// a message naming a picture that cannot be read.
-bool packPictureReferences(std::string& text, const std::string& folder, const std::string& language,
-                           std::vector<ImageData>& images, std::string& error);
-
 // False with a message (a character outside code page 1250 names its line).
 bool packProject(const PackRequest& request, std::string& error);
 

@@ -19,6 +19,7 @@ namespace qm {
 
 enum ProcessKind : int32_t {
     pkEvent = 2,
+    pkMci = 4,
     pkKeyMenu = 6,
     pkMain = 8,
     pkLaunch = 10,

@@ -19,4 +19,18 @@ std::vector<std::uint8_t> readFileByName(int kind, const std::string& name) {
     return installed()(kind, name);
 }
 
+namespace {
+RealFileFinder& installedFinder() {
+    static RealFileFinder finder;
+    return finder;
+}
+} // namespace
+
+void setRealFileFinder(RealFileFinder finder) { installedFinder() = std::move(finder); }
+
+std::string realFileByName(int kind, const std::string& name) {
+    if (!installedFinder()) throw eLogoException(erFileProblem, name, true);
+    return installedFinder()(kind, name);
+}
+
 } // namespace qm

@@ -16,4 +16,11 @@ void setFileReader(FileReader reader);
 // The installed reader; reading before one is installed is error 42 naming the file.
 std::vector<std::uint8_t> readFileByName(int kind, const std::string& name);
 
+// For players that need a real file (a MIDI file for the synthesiser): the name resolved with
+// the kind's rules and copied out of the engine's files to a temporary file when it lies in
+// its exe stream, else the file in the start folder. Failures are Logo errors (186, 187, 188).
+using RealFileFinder = std::function<std::string(int kind, const std::string& name)>;
+void setRealFileFinder(RealFileFinder finder);
+std::string realFileByName(int kind, const std::string& name);
+
 } // namespace qm

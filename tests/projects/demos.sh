@@ -5,8 +5,8 @@
 # "update" writes the references anew (to look at); "window" plays the game's script in quelmar's
 # real window (a display is needed) and expects the same output and pictures.
 # The clock reads the time through its procedure `teď`, which the test replaces by a clock that
-# starts at 10:08:30 and ticks three times: after two seconds its picture shows 10:08:33 whenever
-# it runs, and the label shows the hands moved by the repeated action.
+# starts at 10:08:30 and ticks three times (clock/fixed_time.sh): after two seconds its picture
+# shows 10:08:33 whenever it runs, and the label shows the hands moved by the repeated action.
 set -u
 quelmar="$1"
 examples="$2"
@@ -44,6 +44,15 @@ same way.png game/way.png
 same end.png game/end.png
 if [ "$mode" = window ]; then echo ok; exit 0; fi
 
+# For the loading benchmark (bench/load/run): once the game has loaded and its start-up procedure
+# has run, quelmar says when on standard error, once, with the wall-clock time of that moment.
+before=$EPOCHREALTIME
+said="$(QUELMAR_TIME_FIRST_PAGE=1 "$quelmar" --seconds 1 run game.imp 2>&1 >/dev/null)"
+after=$EPOCHREALTIME
+[[ "$said" =~ ^quelmar:\ first\ page\ at\ ([0-9]+\.[0-9]+)$ ]] || fail "the first page's time: $said"
+awk -v a="$before" -v t="${BASH_REMATCH[1]}" -v b="$after" 'BEGIN { exit !(a <= t && t <= b) }' ||
+  fail "the first page at ${BASH_REMATCH[1]}, not between $before and $after"
+
 # The clock in Czech: packed with its language, run for two seconds under the test's clock.
 "$quelmar" pack --language czech -o real.imp "$examples/clock/hodiny.lgo" || fail "pack the clock"
 grep -q '^language: czech' <("$quelmar" info real.imp) || fail "the clock has no language"
@@ -51,9 +60,7 @@ grep -q '^names this engine lacks: 0$' <("$quelmar" info real.imp) || fail "the 
 out="$("$quelmar" --seconds 1 run real.imp 2>&1)" || fail "the clock on the real time: $out"
 [ -z "$out" ] || fail "the clock on the real time said: $out"
 mkdir clock
-sed -e 's/^výsledek (věta prvek 3 datum.*$/když :tiky < 3 [ulož "tiky :tiky + 1] výsledek (seznam 13 12 2026 10 8 30 + :tiky)/' \
-    -e 's/^ciferník$/ulož "tiky 0 ciferník/' "$examples/clock/hodiny.lgo" >clock/hodiny.lgo
-[ "$(grep -c tiky clock/hodiny.lgo)" = 2 ] || fail "the clock's time is no longer read in one place"
+"$here/clock/fixed_time.sh" "$examples/clock/hodiny.lgo" clock/hodiny.lgo || fail "the test's clock"
 "$quelmar" pack --language czech -o clock.imp clock/hodiny.lgo || fail "pack the test's clock"
 "$quelmar" --seconds 2 --snapshot clock.png run clock.imp >clock.out 2>&1 || fail "the clock: $(cat clock.out)"
 [ -s clock.out ] && fail "the clock said: $(cat clock.out)"

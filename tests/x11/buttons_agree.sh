@@ -5,10 +5,8 @@
 set -u
 quelmar="$1"
 project="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed: skipped"; exit 77; }
+# shellcheck source=tests/x11/xdotool_lib.sh
+. "$(dirname "$0")/xdotool_lib.sh"
 
 # One click a line, X Y in pixels of the page; each waits for what the one before set off to end.
 clicks='90 95 1400
@@ -26,22 +24,14 @@ QUELMAR_BACKEND=headless "$quelmar" --seconds 6 --snapshot "$work/headless.png" 
   --input "$work/clicks.script" run "$work/buttons.imp" >"$work/headless.out" 2>&1 \
   || fail "headless run: $(cat "$work/headless.out")"
 
-"$quelmar" --window --seconds 6 --snapshot "$work/window.png" run "$work/buttons.imp" \
-  >"$work/window.out" 2>&1 &
-pid=$!
-window=""
-for _ in $(seq 50); do
-  window="$(xdotool search --name 'buttons.imp' 2>/dev/null | head -1)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
-sleep 0.5
+xd_start "$work/window.out" "$work/window.out" --window --seconds 6 --snapshot "$work/window.png" \
+  run "$work/buttons.imp"
+xd_window buttons.imp
 echo "$clicks" | while read -r x y ms; do
-  xdotool mousemove --window "$window" "$x" "$y" click 1
-  sleep "$(echo "$ms" | awk '{ print $1 / 1000 }')"
+  xd_click "$x" "$y"
+  xd_sleep "$ms"
 done
-wait "$pid" || fail "window run: $(cat "$work/window.out")"
+xd_end "$work/window.out"
 
 diff -u "$work/headless.out" "$work/window.out" || fail "the two runs printed different lines"
 [ "$(grep -c . "$work/window.out")" = 8 ] || fail "not every click ran: $(cat "$work/window.out")"

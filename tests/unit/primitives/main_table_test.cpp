@@ -18,17 +18,11 @@
 namespace qm {
 namespace {
 
-// FIXME: names that other work in progress registers (images and their files, project files
-// and paths, selections); this list empties as that work lands.
-const std::set<std::string> kBuiltElsewhere = {
-    "topoints", "tovectors", "finishselection",
-};
-
 // FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound,
 // video and the clipboard.
 const std::set<std::string> kNotYetBuilt = {
     "popup", "say", "setvoice", "voiceChooser", "openvideo",
-    "closevideo", "playwave", "playfile", "mci",
+    "closevideo",
 };
 
 struct Expected {
@@ -74,7 +68,7 @@ protected:
         engine.context().output = &capture;
         engine.errorSink = [this](const eLogoException& e) { errors.push_back(e); };
     }
-    bool skipped(const std::string& name) const { return kBuiltElsewhere.count(name) || kNotYetBuilt.count(name); }
+    bool skipped(const std::string& name) const { return kNotYetBuilt.count(name) != 0; }
     // What a line of Logo printed, and the errors it raised.
     std::string run(const std::string& text) {
         capture.out.clear();

@@ -1,0 +1,201 @@
+// playwave, playfile and mci: waves and media files played while other processes run, and the
+// "@mci" process that a media notification starts.
+#include "media_prims.h"
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "dictionary.h"
+#include "file_reader.h"
+#include "global_lock.h"
+#include "logo_error.h"
+#include "main_object.h"
+#include "mci.h"
+#include "melody.h"
+#include "options.h"
+#include "process.h"
+#include "reader.h"
+#include "registry.h"
+#include "wave_play.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int kMediaKind = 5;  // the media kind of file names: ".WAV" by default
+
+// ---- playwave ----
+
+std::string trimmedName(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// playwave name ...: every name but the last plays to its end; the last plays on while the
+// caller goes on. One empty word or list stops the wave that plays.
+void primPlaywave(ProcessContext& cx, int32_t n) {
+    if (!engineOptions().sound) {
+        finish(cx, n, nullptr);
+        return;
+    }
+    if (n == 1 && input(cx, n, 0)->IsEmpty()) {
+        mciInterpreter().stopDevice(MciDevice::WaveAudio, false);
+        platform::audioOut().stopGroup(platform::SoundGroup::Wave);
+        finish(cx, n, nullptr);
+        return;
+    }
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < n; ++i) {
+        tlogoobject* v = input(cx, n, i);
+        if (!v->IsList()) {
+            names.push_back(trimmedName(v->PrintText(false)));
+            continue;
+        }
+        for (auto* c = static_cast<tLogoList*>(v); c && c->element; c = c->rest)
+            names.push_back(trimmedName(c->element->PrintText(false)));
+    }
+    for (size_t i = 0; i + 1 < names.size(); ++i) playWaveAndWait(cx, names[i]);
+    if (!names.empty() && !names.back().empty()) playWaveSound(cx, loadWave(names.back()), false);
+    finish(cx, n, nullptr);
+}
+
+// ---- playfile ----
+
+std::string extensionOf(const std::string& name) {
+    const size_t slash = name.find_last_of("\\/:");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return name.substr(dot + 1);
+}
+
+std::uint32_t g_playerCounter = 0;  // under the global lock
+
+void mediaFailed(const MciReply& r) {
+    throw eLogoException(erMCI, r.error.empty() ? firstWord("other", "unknown") : r.error, true);
+}
+
+// Plays the file through a player of its own, "QuelmarM" and a counter, and waits for its end.
+void primPlayfile(ProcessContext& cx, int32_t n) {
+    std::string name = input(cx, n, 0)->PrintText(false);
+    // A media name without an extension is a wave file.
+    if (!name.empty() && extensionOf(name).empty()) name += ".WAV";
+    realFileByName(kMediaKind, name);  // a missing file is reported as the engine's file opening does
+    const MciDevice device = mciDeviceForFile(name);
+    if (device == MciDevice::None) throw eLogoException(erMCIFileProblem, name, true);
+    MciInterpreter& mci = mciInterpreter();
+    const std::string alias = "QuelmarM" + std::to_string(g_playerCounter++);
+    mci.stopDevice(device, true);
+    // A MIDI file also ends every melody and closes the melodies' MIDI output.
+    if (device == MciDevice::Sequencer) stopAllSound();
+    if (device == MciDevice::WaveAudio) platform::audioOut().stopGroup(platform::SoundGroup::Wave);
+    MciReply r = mci.send("open \"" + name + "\" alias " + alias + " wait");
+    if (!r.ok) mediaFailed(r);
+    auto end = std::make_shared<SoundEnd>();
+    r = mci.send("play " + alias + " notify", [end] { end->end(); });
+    if (!r.ok) {
+        mci.send("close " + alias + " wait");
+        mediaFailed(r);
+    }
+    const bool ended = end->wait(cx);
+    mci.send("stop " + alias + " wait");
+    mci.send("close " + alias + " wait");
+    if (!ended) throw eTerminateException();
+    finish(cx, n, nullptr);
+}
+
+// ---- mci and its notifications ----
+
+// The instructions of the last mci with two inputs, and the reporter of the process that gave them.
+Ref<tlogoobject> g_mciAction;  // under the global lock
+ProcessReporter* g_mciReporter = nullptr;
+
+// Starts "@mci" for each notification. Notifications arrive on the mixer's thread, which must
+// not wait for the global lock, so a thread of its own takes them over.
+class Notifier {
+public:
+    void post() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();  // lives as long as the program
+        }
+        ++m_pending;
+        m_cv.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> l(m_mutex);
+        for (;;) {
+            m_cv.wait(l, [this] { return m_pending > 0; });
+            --m_pending;
+            l.unlock();
+            startMciProcess();
+            l.lock();
+        }
+    }
+    static void startMciProcess() {
+        LockedScope locked;
+        if (!g_mciAction) return;
+        ProcessSetup setup;
+        setup.name = "@mci";
+        setup.kind = pkMci;
+        setup.instructions = g_mciAction;
+        setup.scope = std::make_unique<tLogoLocaltab>();
+        setup.reporter = g_mciReporter;
+        processes().start(std::move(setup));
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_pending = 0;
+    bool m_started = false;
+};
+
+Notifier& notifier() {
+    static Notifier* n = new Notifier;
+    return *n;
+}
+
+// mci command [instructions]: the reply read as a Logo list; one member is output alone, an
+// empty reply outputs nothing.
+void primMci(ProcessContext& cx, int32_t n) {
+    if (n < 1) throw eLogoException::withName(erNotEnoughInputs, firstWord("dict", "mci"));
+    if (n > 2) throw eLogoException::withName(erTooManyInputs, firstWord("dict", "mci"));
+    const std::string command = input(cx, n, 0)->PrintText(false);
+    std::function<void()> notify;
+    if (n == 2) {
+        g_mciAction = input(cx, n, 1);
+        tLogoprocess* self = currentProcess(cx);
+        g_mciReporter = self ? self->setup.reporter : nullptr;
+        notify = [] { notifier().post(); };
+    }
+    MciReply r = mciInterpreter().send(command, notify);
+    if (!r.ok) mediaFailed(r);
+    if (r.waitFor && !r.waitFor->wait(cx)) throw eTerminateException();
+    if (r.text.empty()) {
+        finish(cx, n, nullptr);
+        return;
+    }
+    Ref<tLogoList> reply = parse(r.text);
+    if (reply->count() == 1) finish(cx, n, reply->element);
+    else finish(cx, n, reply.get());
+}
+
+const PrimitiveRow kMediaPrimitives[] = {
+    {"playwave", DescKind::Main, 1, true, etFun, primPlaywave},
+    {"playfile", DescKind::Main, 1, false, etFun, primPlayfile},
+    {"mci", DescKind::Main, 1, true, etFun, primMci},
+};
+
+} // namespace
+
+void registerMediaPrimitives(tMainLogoObject& main) {
+    addPrimitives(main.procedures, kMediaPrimitives);
+    // The melody's W element plays a wave file as playwave does, waiting for its end.
+    setMelodyWavePlayer(playWaveAndWait);
+}
+
+} // namespace qm
