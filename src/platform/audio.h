@@ -3,12 +3,12 @@
 // ALSA for people, a WAV file or nothing when there is no sound card (tests, CI).
 //
 // Choice of output, read once when the audio is first used:
-//   QM_AUDIO=alsa          the default ALSA device (the default when one opens)
-//   QM_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
-//   QM_AUDIO=null          nothing is heard, still paced by the clock
-//   QM_MIDI_LOG=PATH       also writes every MIDI message the synthesiser gets, one per line:
+//   QUELMAR_AUDIO=alsa          the default ALSA device (the default when one opens)
+//   QUELMAR_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
+//   QUELMAR_AUDIO=null          nothing is heard, still paced by the clock
+//   QUELMAR_MIDI_LOG=PATH       also writes every MIDI message the synthesiser gets, one per line:
 //                          "<ms since the audio started> <status> <data1> <data2>" in decimal
-// The synthesiser is FluidSynth with a General MIDI SoundFont (QM_SOUNDFONT, else the first
+// The synthesiser is FluidSynth with a General MIDI SoundFont (QUELMAR_SOUNDFONT, else the first
 // of the Debian ones found). Without either, the MIDI output does not open and melodies
 // play silently, as on a machine without a synthesiser.
 //

@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Golden tests make no sound unless asked to.
-    setenv("QM_AUDIO", "null", 0);
+    setenv("QUELMAR_AUDIO", "null", 0);
     int rc = 0;
     qm::platform::runOnLargeStack([&] { rc = runFile(argv[1]); });
     return rc;

@@ -235,7 +235,7 @@ private:
 class FluidMidiOut : public MidiOut {
 public:
     explicit FluidMidiOut(Mixer& mixer) : m_mixer(mixer) {
-        if (const char* log = std::getenv("QM_MIDI_LOG"); log && *log) m_log = std::fopen(log, "w");
+        if (const char* log = std::getenv("QUELMAR_MIDI_LOG"); log && *log) m_log = std::fopen(log, "w");
     }
     ~FluidMidiOut() override {
         close();

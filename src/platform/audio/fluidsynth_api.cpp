@@ -70,7 +70,7 @@ const Api* api() {
 }
 
 std::string soundFontPath() {
-    if (const char* env = std::getenv("QM_SOUNDFONT"); env && *env) return fileExists(env) ? env : "";
+    if (const char* env = std::getenv("QUELMAR_SOUNDFONT"); env && *env) return fileExists(env) ? env : "";
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                           "/usr/share/sounds/sf2/default-GM.sf2"}) {
         if (fileExists(p)) return p;
@@ -87,7 +87,7 @@ Synth* newSynth(Settings*& settings, std::string& error) {
     }
     const std::string font = soundFontPath();
     if (font.empty()) {
-        error = "no General MIDI SoundFont found (set QM_SOUNDFONT)";
+        error = "no General MIDI SoundFont found (set QUELMAR_SOUNDFONT)";
         return nullptr;
     }
     settings = f->new_fluid_settings();

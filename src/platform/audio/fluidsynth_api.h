@@ -45,7 +45,7 @@ struct Api {
 // The loaded library, or nil when it is missing or lacks a function (looked up once).
 const Api* api();
 
-// The SoundFont to load: QM_SOUNDFONT, else the first Debian General MIDI font found; empty
+// The SoundFont to load: QUELMAR_SOUNDFONT, else the first Debian General MIDI font found; empty
 // when there is none.
 std::string soundFontPath();
 

@@ -126,7 +126,7 @@ std::unique_ptr<AudioSink> openAlsa(std::string& error) {
 } // namespace
 
 std::unique_ptr<AudioSink> openAudioSink() {
-    const char* env = std::getenv("QM_AUDIO");
+    const char* env = std::getenv("QUELMAR_AUDIO");
     const std::string choice = env ? env : "alsa";
     if (choice == "null") return std::make_unique<NullSink>();
     if (choice.rfind("wav:", 0) == 0) {
@@ -140,7 +140,7 @@ std::unique_ptr<AudioSink> openAudioSink() {
     if (choice == "alsa") {
         if (auto s = openAlsa(error)) return s;
     } else {
-        error = "QM_AUDIO=" + choice + " is not alsa, wav:PATH or null";
+        error = "QUELMAR_AUDIO=" + choice + " is not alsa, wav:PATH or null";
     }
 #endif
     std::fprintf(stderr, "quelmar: no sound output (%s); sound is discarded\n", error.c_str());

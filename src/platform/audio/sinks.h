@@ -18,7 +18,7 @@ public:
     virtual bool pacedByDevice() const = 0;
 };
 
-// The sink QM_AUDIO asks for ("alsa", "wav:PATH", "null"; unset: ALSA). When it cannot be opened,
+// The sink QUELMAR_AUDIO asks for ("alsa", "wav:PATH", "null"; unset: ALSA). When it cannot be opened,
 // the null sink, with one line on stderr saying why.
 std::unique_ptr<AudioSink> openAudioSink();
 

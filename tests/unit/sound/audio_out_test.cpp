@@ -18,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void quiet() { ::setenv("QM_AUDIO", "null", 0); }
+void quiet() { ::setenv("QUELMAR_AUDIO", "null", 0); }
 
 std::shared_ptr<const PcmSound> silence(int ms) {
     auto s = std::make_shared<PcmSound>();

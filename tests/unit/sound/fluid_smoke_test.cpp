@@ -1,4 +1,4 @@
-// FluidSynth for real: quelmar plays the element C into a WAV file (QM_AUDIO=wav:FILE) and the
+// FluidSynth for real: quelmar plays the element C into a WAV file (QUELMAR_AUDIO=wav:FILE) and the
 // file is loud while the note sounds and nearly silent well after it. Skipped without the
 // library or a SoundFont.
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST(FluidSynthSmoke, NoteIsLoudThenSilent) {
     const std::string dir = ::testing::TempDir();
     const std::string script = dir + "/smoke.lgo", wav = dir + "/smoke.wav", log = dir + "/smoke.midi";
     std::ofstream(script) << "play \"C\nwait 1500\n";
-    const std::string cmd = "QM_AUDIO=wav:" + wav + " QM_MIDI_LOG=" + log + " " + QM_QUELMAR + " run " + script;
+    const std::string cmd = "QUELMAR_AUDIO=wav:" + wav + " QUELMAR_MIDI_LOG=" + log + " " + QM_QUELMAR + " run " + script;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     // When the note started and ended, in the sound's own time.

@@ -28,7 +28,7 @@ public:
 class MelodyEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("QM_AUDIO", "null", 0);
+        ::setenv("QUELMAR_AUDIO", "null", 0);
         platform::setMidiOutForTest(&midi);
         std::string error;
         ASSERT_TRUE(engine.start("english", error)) << error;
