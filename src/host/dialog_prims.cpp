@@ -137,7 +137,7 @@ DialogRequest chooserRequest(DialogKind kind, const char* form, std::string fiel
 std::optional<int32_t> numberAnswer(const std::string& field, int32_t lo, int32_t hi) {
     try {
         Ref<tLogoList> l = parse(field);
-        if (l->IsEmpty() || l->rest != nullptr && !l->rest->IsEmpty() || !l->element->IsNumber()) return std::nullopt;
+        if (l->IsEmpty() || (l->rest != nullptr && !l->rest->IsEmpty()) || !l->element->IsNumber()) return std::nullopt;
         const LReal v = l->element->ToReal();
         if (v < lo || v > hi) return std::nullopt;
         return static_cast<int32_t>(nearest(v));

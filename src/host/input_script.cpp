@@ -320,7 +320,7 @@ void InputScriptRun::run() {
                 const bool capital = cp.size() == 1 && kFoldAnsi[static_cast<unsigned char>(cp[0])] >= 'A' &&
                                      kFoldAnsi[static_cast<unsigned char>(cp[0])] <= 'Z' &&
                                      kUpperCp1250[static_cast<unsigned char>(cp[0])] == static_cast<unsigned char>(cp[0]);
-                key(ch == " " ? "space" : ch, capital ? platform::kShift : 0, c);
+                key(ch == " " ? "space" : ch, capital ? std::uint32_t{platform::kShift} : 0u, c);
             }
             break;
         case Kind::Answer: DialogAnswers::instance().push({c.text, c.answerText}); break;
