@@ -1,6 +1,7 @@
 // The audio sinks: ALSA for people, a WAV file for tests and CI, and a null sink.
 #include "sinks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,19 @@ public:
 // whole second written so far.
 class WavSink : public AudioSink {
 public:
-    explicit WavSink(std::FILE* f) : m_file(f) { writeHeader(); }
+    WavSink(std::FILE* f, std::uint32_t maxDataBytes) : m_file(f), m_maxDataBytes(maxDataBytes) { writeHeader(); }
     ~WavSink() override {
         writeHeader();
         std::fclose(m_file);
     }
     void write(const std::int16_t* frames, std::size_t count) override {
+        // A WAV file's sizes are 32-bit: past about 6 hours and 45 minutes nothing more fits, and
+        // the file ends there rather than wrapping its sizes round.
+        if (count * 4 > m_maxDataBytes - m_dataBytes) {
+            if (!m_full) std::fprintf(stderr, "quelmar: the sound file is full; later sound is discarded\n");
+            m_full = true;
+            return;
+        }
         std::fwrite(frames, sizeof(std::int16_t) * 2, count, m_file);
         m_dataBytes += static_cast<std::uint32_t>(count * 4);
         m_sinceHeader += count;
@@ -72,7 +80,9 @@ private:
     }
 
     std::FILE* m_file;
+    const std::uint32_t m_maxDataBytes;
     std::uint32_t m_dataBytes = 0;
+    bool m_full = false;
     std::size_t m_sinceHeader = 0;
 };
 
@@ -125,13 +135,17 @@ std::unique_ptr<AudioSink> openAlsa(std::string& error) {
 
 } // namespace
 
+std::unique_ptr<AudioSink> openWavSink(std::FILE* file, std::uint32_t maxDataBytes) {
+    return std::make_unique<WavSink>(file, std::min<std::uint32_t>(maxDataBytes, 0xFFFFFFFFu - 36));
+}
+
 std::unique_ptr<AudioSink> openAudioSink() {
     const char* env = std::getenv("QUELMAR_AUDIO");
     const std::string choice = env ? env : "alsa";
     if (choice == "null") return std::make_unique<NullSink>();
     if (choice.rfind("wav:", 0) == 0) {
         const std::string path = choice.substr(4);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) return std::make_unique<WavSink>(f);
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) return openWavSink(f);
         std::fprintf(stderr, "quelmar: cannot write the sound to %s; it is discarded\n", path.c_str());
         return std::make_unique<NullSink>();
     }

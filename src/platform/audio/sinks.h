@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,5 +22,9 @@ public:
 // The sink QUELMAR_AUDIO asks for ("alsa", "wav:PATH", "null"; unset: ALSA). When it cannot be opened,
 // the null sink, with one line on stderr saying why.
 std::unique_ptr<AudioSink> openAudioSink();
+
+// A WAV file sink on an open file (closed with the sink). Its data stops at maxDataBytes (a WAV
+// file's 32-bit sizes hold no more than the default): later sound is dropped, not wrapped round.
+std::unique_ptr<AudioSink> openWavSink(std::FILE* file, std::uint32_t maxDataBytes = 0xFFFFFFFFu - 36);
 
 } // namespace qm::platform

@@ -12,6 +12,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio/fluidsynth_api.h"
+#include "platform/audio/sinks.h"
 
 namespace qm::platform {
 namespace {
@@ -30,6 +31,40 @@ bool waitFor(const std::atomic<int>& v, int want, int ms) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (v.load() < want && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return v.load() >= want;
+}
+
+// The little-endian 32-bit value at `at` of a file's bytes.
+std::uint32_t le32(const std::string& bytes, size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A WAV file is whole at every moment, and one that is full keeps its sizes true instead of
+// wrapping them round: the block that does not fit is dropped whole.
+TEST(WavSink, SizesStayTrueWhileWrittenAndWhenFull) {
+    const std::string path = ::testing::TempDir() + "/sink_full.wav";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::int16_t> block(441 * 2, 7);
+    {
+        auto sink = openWavSink(f, 4000);  // room for two blocks of 1,764 bytes, not three
+        sink->write(block.data(), 441);
+        const std::string early = fileBytes(path);
+        ASSERT_GE(early.size(), 44u);
+        EXPECT_EQ(early.compare(0, 4, "RIFF"), 0);
+        sink->write(block.data(), 441);
+        sink->write(block.data(), 441);
+    }
+    const std::string bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 2 * 1764);
+    EXPECT_EQ(le32(bytes, 40), 2u * 1764);       // the data chunk's size
+    EXPECT_EQ(le32(bytes, 4), 36u + 2 * 1764);   // the RIFF size
 }
 
 TEST(AudioOut, SoundEndsAfterItsLength) {
