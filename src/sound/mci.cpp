@@ -13,7 +13,6 @@ namespace qm {
 
 namespace {
 
-constexpr int kMediaKind = 5;  // the media kind of file names: ".WAV" by default
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -357,7 +356,7 @@ std::size_t MciInterpreter::openCount() {
 MciInterpreter& mciInterpreter() {
     static MciInterpreter* interpreter = new MciInterpreter(
         {[](const std::string& name) { return loadWave(name); },
-         [](const std::string& name) { return realFileByName(kMediaKind, name); }});
+         [](const std::string& name) { return realFileByName(kMediaFileKind, name); }});
     return *interpreter;
 }
 

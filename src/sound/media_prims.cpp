@@ -23,15 +23,7 @@ namespace qm {
 
 namespace {
 
-constexpr int kMediaKind = 5;  // the media kind of file names: ".WAV" by default
-
 // ---- playwave ----
-
-std::string trimmedName(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 // playwave name ...: every name but the last plays to its end; the last plays on while the
 // caller goes on. One empty word or list stops the wave that plays.
@@ -50,11 +42,11 @@ void primPlaywave(ProcessContext& cx, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         tlogoobject* v = input(cx, n, i);
         if (!v->IsList()) {
-            names.push_back(trimmedName(v->PrintText(false)));
+            names.push_back(trimmedMediaName(v->PrintText(false)));
             continue;
         }
         for (auto* c = static_cast<tLogoList*>(v); c && c->element; c = c->rest)
-            names.push_back(trimmedName(c->element->PrintText(false)));
+            names.push_back(trimmedMediaName(c->element->PrintText(false)));
     }
     for (size_t i = 0; i + 1 < names.size(); ++i) playWaveAndWait(cx, names[i]);
     if (!names.empty() && !names.back().empty()) playWaveSound(cx, loadWave(names.back()), false);
@@ -81,7 +73,7 @@ void primPlayfile(ProcessContext& cx, int32_t n) {
     std::string name = input(cx, n, 0)->PrintText(false);
     // A media name without an extension is a wave file.
     if (!name.empty() && extensionOf(name).empty()) name += ".WAV";
-    realFileByName(kMediaKind, name);  // a missing file is reported as the engine's file opening does
+    realFileByName(kMediaFileKind, name);  // a missing file is reported as the engine's file opening does
     const MciDevice device = mciDeviceForFile(name);
     if (device == MciDevice::None) throw eLogoException(erMCIFileProblem, name, true);
     MciInterpreter& mci = mciInterpreter();

@@ -11,17 +11,11 @@
 
 namespace qm {
 
-namespace {
-
-constexpr int kMediaKind = 5;  // the media kind of file names: ".WAV" by default
-
-std::string trimmed(const std::string& s) {
+std::string trimmedMediaName(const std::string& s) {
     const size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
-
-} // namespace
 
 void SoundEnd::end() {
     m_ended.store(true, std::memory_order_release);
@@ -51,7 +45,7 @@ bool SoundEnd::wait(ProcessContext& cx) {
 }
 
 std::shared_ptr<const platform::PcmSound> loadWave(const std::string& name) {
-    const std::vector<std::uint8_t> bytes = readFileByName(kMediaKind, name);
+    const std::vector<std::uint8_t> bytes = readFileByName(kMediaFileKind, name);
     WaveDecoded decoded;
     std::string error;
     if (!decodeWave(bytes.data(), bytes.size(), decoded, error))
@@ -78,7 +72,7 @@ void playWaveSound(ProcessContext& cx, std::shared_ptr<const platform::PcmSound>
 }
 
 void playWaveAndWait(ProcessContext& cx, const std::string& name) {
-    const std::string n = trimmed(name);
+    const std::string n = trimmedMediaName(name);
     if (n.empty()) return;
     playWaveSound(cx, loadWave(n), true);
 }

@@ -35,6 +35,12 @@ private:
     std::condition_variable m_wake;     // a waiter outside any process
 };
 
+// The kind of file name wave and media files are looked up by (".WAV" when none is written).
+constexpr int kMediaFileKind = 5;
+
+// A wave or media name as it is looked up: without spaces, tabs or line breaks at either end.
+std::string trimmedMediaName(const std::string& name);
+
 // Decodes a wave file read by its Logo name (trimmed, resolved as a media file, read through
 // the engine's file opening). A file that is not a playable wave is error 49 naming why.
 std::shared_ptr<const platform::PcmSound> loadWave(const std::string& name);
