@@ -13,7 +13,6 @@ namespace qm {
 
 namespace {
 
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
