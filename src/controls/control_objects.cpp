@@ -477,7 +477,10 @@ tlogoobject* getHint(tmultiobject* s) { return makeRawWord(*partsOf(s).hint); }
 void setHint(tmultiobject* s, tlogoobject* v) {
     std::string text = v->PrintText(false);
     if (!text.empty() && text.back() == '\0') text.pop_back();
-    *partsOf(s).hint = text;
+    ControlParts p = partsOf(s);
+    *p.hint = text;
+    std::lock_guard guard(controlsLock());
+    p.native->hint = std::move(text);
 }
 tlogoobject* getEnabled(tmultiobject* s) { return makeBool(partsOf(s).native->enabled); }
 void setEnabled(tmultiobject* s, tlogoobject* v) {

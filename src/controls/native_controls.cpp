@@ -273,6 +273,13 @@ NativeControl* ControlLayer::hit(Point p) const {
     return nullptr;
 }
 
+std::optional<std::pair<std::string, Rect>> ControlLayer::hintAt(Point p) const {
+    std::lock_guard guard(g_controlsLock);
+    const NativeControl* c = hit(p);
+    if (!c) return std::nullopt;
+    return std::make_pair(c->hint, c->surfaceRect());
+}
+
 void ControlLayer::repaint(const Rect& r) {
     Surface* s;
     {

@@ -34,6 +34,7 @@ public:
     NativeControl* parent = nullptr;  // the toolbar it sits on, or nil
     std::vector<NativeControl*> children;  // a toolbar's, bottom to top
     tmultiobject* object = nullptr;   // the Logo object; nil once it is erased (not held)
+    std::string hint;                 // shown while the pointer rests on it (code page 1250)
 
     // Where it is in its surface's pixels, and whether it and its toolbar show.
     Rect surfaceRect() const;
@@ -115,6 +116,9 @@ public:
     // The topmost showing control at a point of the surface (a button on a toolbar before the
     // toolbar), or nil.
     NativeControl* hit(Point p) const;
+    // The hint of the topmost showing control at a point of the surface and its rectangle there.
+    // Takes the controls lock.
+    std::optional<std::pair<std::string, Rect>> hintAt(Point p) const override;
 
     // Asks for a repaint of a rectangle of the surface. Call without the controls lock.
     void repaint(const Rect& r);

@@ -444,8 +444,12 @@ void PageWindow::leave() {
 
 void PageWindow::pointerMoved(Point p) {
     // A pointer moving within the object whose hint shows keeps it; any other move starts the wait
-    // for the pointer to rest again.
-    if (m_hintObject && m_hintObject->contains(p.x, p.y)) return;
+    // for the pointer to rest again. A control lying within it (a button on a toolbar) is another.
+    if (m_hintObject && m_hintObject->contains(p.x, p.y)) {
+        std::shared_ptr<SurfaceLayer> layer = m_page->topLayer();
+        const auto control = layer ? layer->hintAt(p) : std::nullopt;
+        if (!control || control->second == *m_hintObject) return;
+    }
     hideHint();
     m_hintTimer = m_backend.addTimer(kHintDelay, false, [this] { hintDue(); });
 }

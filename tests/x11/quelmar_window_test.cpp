@@ -430,6 +430,37 @@ print "painted
     EXPECT_EQ(run.exitStatus(), 0) << run.err();
 }
 
+// A button's hint shows beside it once the real pointer has rested on the button, and goes when the
+// pointer leaves it.
+TEST_F(QuelmarWindowTest, AButtonsHintShowsWhereThePointerRests) {
+    const fs::path hint = program("button_hint.lgo", R"(hideturtle
+new "button [name tip aPos [20 20] size [80 30] caption Tip hint [Press me]]
+.clpaint
+waituntil [0 < first .paintcnt]
+print "painted
+)");
+    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", hint.string()});
+    const auto window = findWindow("Quelmar - button_hint.lgo");
+    ASSERT_TRUE(window) << run.err();
+    ASSERT_TRUE(eventually([&] { return run.out() == "painted\n"; })) << run.out() << run.err();
+
+    auto hintShown = [&] {
+        const qm::Bitmap b = readBack(*window);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (b.pixel(x, y) == qm::rgb(255, 255, 225)) return true;
+        return false;
+    };
+    EXPECT_FALSE(hintShown());
+    moveMouse(*window, 50, 35);
+    EXPECT_TRUE(eventually(hintShown));
+    moveMouse(*window, 300, 300);
+    EXPECT_TRUE(eventually([&] { return !hintShown(); }));
+
+    askToClose(*window);
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+}
+
 TEST_F(QuelmarWindowTest, TheTimeLimitEndsAWindowedRunWithItsWindowOpen) {
     QuelmarRun run(runFolder("run"), {"--window", "--seconds", "1.5", "eval", "print", "1"});
     ASSERT_TRUE(findWindow("Quelmar")) << run.err();

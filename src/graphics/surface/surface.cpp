@@ -333,6 +333,17 @@ std::shared_ptr<const Font> hintFont() { return Font::open(FontRequest{}); }
 } // namespace
 
 std::optional<std::pair<std::string, Rect>> Surface::hoveredHint() const {
+    std::shared_ptr<SurfaceLayer> layer;
+    std::optional<Point> mouse;
+    {
+        std::lock_guard objectsGuard(m_objectsLock);
+        layer = m_topLayer;
+        mouse = m_mouse;
+    }
+    // The layer's controls lie over the objects: one there is what the pointer rests on.
+    if (layer && mouse) {
+        if (auto hint = layer->hintAt(*mouse)) return hint->first.empty() ? std::nullopt : hint;
+    }
     std::lock_guard objectsGuard(m_objectsLock);
     if (!m_hovered) return std::nullopt;
     std::string text = m_hovered->hintText();

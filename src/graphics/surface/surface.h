@@ -65,6 +65,10 @@ public:
     virtual void drawOn(Bitmap& target, Point offset, const Rect& clip) = 0;
     // The surface is going away; the layer must forget it.
     virtual void surfaceGone() {}
+    // The hint of what the layer shows at a point of the surface, and that thing's rectangle (both
+    // in the surface's pixels), the text empty when that thing has no hint; none when the layer shows
+    // nothing there.
+    virtual std::optional<std::pair<std::string, Rect>> hintAt(Point) const { return std::nullopt; }
 };
 
 // One entry of a `reorder` request: an object, or a block (a sublist; empty = every object).
@@ -225,7 +229,8 @@ public:
     void objectMoved(SurfaceObject* object, const Rect& newRect);
 
     // ---- the hint of a resting pointer ----
-    // The hovered object's hint and rectangle, when it has a hint.
+    // The hint and rectangle of what is under the mouse, when it has a hint: the top layer's control
+    // there, else the hovered object.
     std::optional<std::pair<std::string, Rect>> hoveredHint() const;
     // Shows a hint (code page 1250) in a small box beside `beside` (absolute), above everything the
     // surface composes, until it is cleared; the areas of the old and the new box are repainted.

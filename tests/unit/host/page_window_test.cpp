@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls/native_controls.h"
 #include "host/page_window.h"
 #include "page_figure.h"
 #include "platform/headless/headless_backend.h"
@@ -427,6 +428,103 @@ TEST_F(PageWindowTest, HintShowsBesideATurtleThePointerRestsOn) {
     pump(*w);
     EXPECT_TRUE(page.hintRect().empty());
     EXPECT_EQ(headlessOf(*w).frame(), without);
+}
+
+// A button's or a toolbar's hint shows as a turtle's does, beside it once the pointer has rested on
+// it, and goes when the pointer moves off or a button goes down. A button without a hint shows none,
+// not even the hint of a turtle beneath it.
+TEST_F(PageWindowTest, HintShowsBesideAButtonOrToolbarThePointerRestsOn) {
+    Surface page(200, 120);
+    auto w = open(page);
+    ASSERT_NE(w, nullptr);
+    Turtle under(page);
+    under.setPenMode(PenMode::Up);
+    under.setAbsolutePosition({150, 80});
+    under.setHint("Turtle");
+    under.setShown(true);
+    ToolbarPanel bar;
+    bar.rect = Rect::fromSize(0, 0, 200, 30);
+    bar.hint = "Toolbar";
+    GlyphButton tip, plain;
+    tip.rect = Rect::fromSize(4, 2, 40, 26);
+    tip.parent = &bar;
+    tip.hint = "Tip";
+    plain.rect = Rect::fromSize(120, 50, 60, 60);  // over the turtle
+    std::shared_ptr<ControlLayer> layer = ControlLayer::of(page);
+    {
+        std::lock_guard guard(controlsLock());
+        for (NativeControl* c : {static_cast<NativeControl*>(&bar), static_cast<NativeControl*>(&tip),
+                                 static_cast<NativeControl*>(&plain)}) {
+            c->visible = true;
+            layer->add(c);
+        }
+    }
+    page.invalidateAll();
+    pump(*w);
+    const Bitmap without = page.frame();
+    auto rest = [&](int x, int y) {
+        inject(*w, EventType::MouseMove, x, y);
+        pump(*w);
+        std::this_thread::sleep_for(PageWindow::kHintDelay + 150ms);
+        pump(*w);
+    };
+
+    rest(20, 15);
+    const Rect box = page.hintRect();
+    ASSERT_FALSE(box.empty());
+    EXPECT_GT(box.left, tip.surfaceRect().right - 1);  // beside the button, on its right
+    EXPECT_EQ(box.top, tip.surfaceRect().top);
+    EXPECT_EQ(page.frame().pixel(box.left, box.top), kBlack);
+    EXPECT_EQ(page.frame().pixel(box.left + 1, box.top + 1), rgb(255, 255, 225));
+    EXPECT_EQ(headlessOf(*w).frame(), page.frame());  // the window shows what a snapshot takes
+    inject(*w, EventType::MouseMove, 22, 16);  // still on the button
+    pump(*w);
+    EXPECT_EQ(page.hintRect(), box);
+    inject(*w, EventType::MouseMove, 100, 40);  // off it
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    EXPECT_EQ(headlessOf(*w).frame(), without);
+
+    rest(20, 15);
+    ASSERT_FALSE(page.hintRect().empty());
+    inject(*w, EventType::MouseDown, 20, 15, MouseButton::Left, platform::kLeftHeld);
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    inject(*w, EventType::MouseUp, 20, 15, MouseButton::Left, 0);
+    pump(*w);
+
+    rest(120, 15);  // the toolbar's empty part
+    const Rect barBox = page.hintRect();
+    ASSERT_FALSE(barBox.empty());
+    EXPECT_EQ(barBox.top, 0);
+    EXPECT_NE(barBox, box);
+    inject(*w, EventType::MouseMove, 20, 15);  // onto the button on the toolbar: another control
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    std::this_thread::sleep_for(PageWindow::kHintDelay + 150ms);
+    pump(*w);
+    EXPECT_EQ(page.hintRect(), box);
+
+    rest(150, 80);  // the button without a hint over the hinted turtle
+    EXPECT_TRUE(page.hintRect().empty());
+    EXPECT_EQ(headlessOf(*w).frame(), without);
+
+    {
+        std::lock_guard guard(controlsLock());
+        plain.hint = "Plain";
+    }
+    rest(150, 81);
+    ASSERT_FALSE(page.hintRect().empty());
+    EXPECT_EQ(page.hintRect().top, plain.surfaceRect().top);
+    inject(*w, EventType::MouseLeave, 300, 300);
+    pump(*w);
+    EXPECT_TRUE(page.hintRect().empty());
+    EXPECT_EQ(headlessOf(*w).frame(), without);
+
+    std::lock_guard guard(controlsLock());
+    for (NativeControl* c : {static_cast<NativeControl*>(&plain), static_cast<NativeControl*>(&tip),
+                             static_cast<NativeControl*>(&bar)})
+        layer->remove(c);
 }
 
 TEST_F(PageWindowTest, ShowingAnotherPage) {
