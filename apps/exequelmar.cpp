@@ -147,10 +147,12 @@ int main(int argc, char** argv) {
             if (qm::tSplitwindow* w = qm::mainWindow()) title = qm::cp1250ToUtf8(w->caption);
         }
         std::string why;
-        const bool shown = qm::runInPageWindow(
-            engine,
-            {.title = title, .parent = engine.windowParent, .maximised = standalone, .start = [&] { engine.startProject(path); }},
-            why);
+        qm::WindowRunOptions options;
+        options.title = title;
+        options.parent = engine.windowParent;
+        options.maximised = standalone;
+        options.start = [&] { engine.startProject(path); };
+        const bool shown = qm::runInPageWindow(engine, options, why);
         if (!shown) {
             if (!standalone) {
                 // Embedded, the window is all there is: without it the engine has nothing to do.

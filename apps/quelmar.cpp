@@ -379,8 +379,13 @@ int main(int argc, char** argv) {
         if (window) {
             // The program starts once its window is up, so that it finds the window and the pointer.
             std::string why;
-            shown = qm::runInPageWindow(
-                engine, {.title = title, .deadline = deadline, .start = begin, .input = input, .report = report}, why);
+            qm::WindowRunOptions options;
+            options.title = title;
+            options.deadline = deadline;
+            options.start = begin;
+            options.input = input;
+            options.report = report;
+            shown = qm::runInPageWindow(engine, options, why);
             if (!shown)
                 std::fprintf(stderr, "quelmar: cannot show the page in a window: %s; running without one\n",
                              why.c_str());

@@ -65,7 +65,9 @@ void expectEvents(const std::vector<platform::Event>& got, const std::vector<See
         EXPECT_EQ(got[i].type, want[i].type);
         EXPECT_EQ(got[i].x, want[i].x);
         EXPECT_EQ(got[i].y, want[i].y);
-        if (want[i].type != EventType::MouseMove) EXPECT_EQ(got[i].button, want[i].button);
+        if (want[i].type != EventType::MouseMove) {
+            EXPECT_EQ(got[i].button, want[i].button);
+        }
         EXPECT_EQ(got[i].modifiers, want[i].modifiers);
     }
 }

@@ -203,8 +203,12 @@ TEST(NumberText, ReadingWordsAsNumbers) {
     for (const auto& c : cases) {
         NumberReading r = readNumberText(c.text);
         EXPECT_EQ(r.kind, c.kind) << c.text;
-        if (r.kind == NumberReading::Integer) EXPECT_EQ(r.intValue, c.value) << c.text;
-        if (r.kind == NumberReading::Real) EXPECT_DOUBLE_EQ(static_cast<double>(r.realValue), c.value) << c.text;
+        if (r.kind == NumberReading::Integer) {
+            EXPECT_EQ(r.intValue, c.value) << c.text;
+        }
+        if (r.kind == NumberReading::Real) {
+            EXPECT_DOUBLE_EQ(static_cast<double>(r.realValue), c.value) << c.text;
+        }
     }
 }
 
