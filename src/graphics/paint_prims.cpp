@@ -11,12 +11,14 @@
 #include <numbers>
 #include <random>
 
+#include "clipboard.h"
 #include "dictionary.h"
 #include "drawlist_prims.h"
 #include "global_lock.h"
 #include "keyboard.h"
 #include "graphic_props.h"
 #include "graphics/image/picture_files.h"
+#include "graphics/image/png.h"
 #include "graphics/paint/paint.h"
 #include "control_support.h"
 #include "logo_image.h"
@@ -391,10 +393,12 @@ void primLoadbgpicture(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
-// FIXME: an in-process clipboard until the clipboard is shared with the other commands.
-Bitmap& clipboardBitmap() {
-    static Bitmap bitmap;
-    return bitmap;
+// Puts a picture on the clipboard as a bitmap, replacing what was there: other programs paste
+// it, and loading the clipboard word reads it back.
+void putPictureOnClipboard(const Bitmap& picture) {
+    std::vector<std::uint8_t> png = writePngMemory(picture);
+    ClipboardOpen open;
+    clipboard().putBuffer(kClipBitmap, std::move(png));
 }
 
 void primSavebgpicture(ProcessContext& cx, int32_t n) {
@@ -402,7 +406,7 @@ void primSavebgpicture(ProcessContext& cx, int32_t n) {
     tlogoobject* v = input(cx, n, 0);
     if (!v->IsWord() || !isClipboardWord(plainText(v))) throw eLogoException(erNoSave, v);
     std::lock_guard backgroundGuard(s.backgroundLock());
-    clipboardBitmap() = s.background();
+    putPictureOnClipboard(s.background());
     finish(cx, n, nullptr);
 }
 
@@ -778,8 +782,6 @@ Bitmap selectionAsShown(const SelectionFrame& sel) {
 
 } // namespace
 
-const Bitmap& paintClipboardPicture() { return clipboardBitmap(); }
-
 bool selectionTakesKey(SelectionKey key, std::uint32_t shifts) {
     QM_ASSERT_LOCK_HELD();
     if (!g_selection) return false;
@@ -788,9 +790,9 @@ bool selectionTakesKey(SelectionKey key, std::uint32_t shifts) {
     if (is(SelectionKey::Enter, none) || is(SelectionKey::Escape, none)) {
         dropSelection(true);
     } else if (is(SelectionKey::C, ctrl) || is(SelectionKey::Insert, ctrl)) {
-        clipboardBitmap() = selectionAsShown(*g_selection);
+        putPictureOnClipboard(selectionAsShown(*g_selection));
     } else if (is(SelectionKey::X, ctrl) || is(SelectionKey::Delete, shift)) {
-        clipboardBitmap() = selectionAsShown(*g_selection);
+        putPictureOnClipboard(selectionAsShown(*g_selection));
         dropSelection(false);
     } else if (is(SelectionKey::Delete, none)) {
         dropSelection(false);

@@ -20,9 +20,6 @@ void forgetPaintingOn(Surface* surface);
 // presses on it and the drags that follow. True when the event was taken. With the global lock held.
 bool paintTakesMouse(Surface& page, PageMouse what, Point p, int32_t button, std::uint32_t keys);
 
-// The picture savebgpicture and the selection's copy put on the clipboard.
-const Bitmap& paintClipboardPicture();
-
 // The keys a selection answers while it exists.
 enum class SelectionKey { Enter, Escape, Delete, Insert, C, X, Left, Right, Up, Down };
 // Alt with a key, beside kPointerCtrl and kPointerShift: no key of a selection takes it.

@@ -248,7 +248,6 @@ const PrimitiveRow kHostPrimitives[] = {
     // No bitmaps are kept apart from their pixels, so none can be released.
     {"dormantall", DescKind::Main, 0, false, etFun, zeroAnswer},
     {".translate", DescKind::Main, 2, true, etFun, primTranslate},
-    // FIXME: the free channels of the melody channel pool, once there is one.
     {".keyword?", DescKind::Main, 3, false, etFun, primKeywordP},
     {"in", DescKind::Main, 1, false, etFun, zeroAnswer},
     {"inW", DescKind::Main, 1, false, etFun, zeroAnswer},

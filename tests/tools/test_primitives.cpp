@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "clipboard.h"
 #include "control_objects.h"
 #include "control_support.h"
 #include "dialog_answers.h"
@@ -15,6 +16,7 @@
 #include "keyboard.h"
 #include "language.h"
 #include "graphic_props.h"
+#include "graphics/image/png.h"
 #include "paint_prims.h"
 #include "name_codes.h"
 #include "registry.h"
@@ -171,8 +173,16 @@ void primSelectionKey(ProcessContext& cx, int32_t n) {
 }
 
 void primClipboardPictureSize(ProcessContext& cx, int32_t n) {
-    const Bitmap& b = paintClipboardPicture();
-    Ref<tlogoobject> v = pointValue(b.width(), b.height());
+    std::int64_t w = 0, h = 0;
+    ClipboardOpen open;
+    if (std::optional<std::vector<std::uint8_t>> png = clipboard().getBuffer(kClipBitmap)) {
+        std::string error;
+        if (std::optional<PngPicture> p = readPngMemory(*png, error)) {
+            w = p->colour.width();
+            h = p->colour.height();
+        }
+    }
+    Ref<tlogoobject> v = pointValue(w, h);
     finish(cx, n, v.get());
 }
 

@@ -18,8 +18,7 @@
 namespace qm {
 namespace {
 
-// FIXME: names that wait for the main window's dialogs and keyboard, menus, speech, sound,
-// video and the clipboard.
+// FIXME: names that wait for menus (popup), speech and video.
 const std::set<std::string> kNotYetBuilt = {
     "popup", "say", "setvoice", "voiceChooser", "openvideo",
     "closevideo",
