@@ -398,67 +398,44 @@ TEST_F(QuelmarWindowTest, ClosingTheWindowEndsTheProgram) {
     }
 }
 
-// .paintcnt counts the window's repaints; a turtle's hint shows beside it once the real pointer has
-// rested on it, and goes when the pointer leaves.
-TEST_F(QuelmarWindowTest, RepaintsAreCountedAndAHintShowsWhereThePointerRests) {
-    const fs::path hint = program("hint.lgo", R"(ask "turtle1 [sethint "Hello]
-.clpaint
-forward 40 back 40
-waituntil [0 < first .paintcnt]
-print "painted
-)");
-    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", hint.string()});
-    const auto window = findWindow("Quelmar - hint.lgo");
-    ASSERT_TRUE(window) << run.err();
-    ASSERT_TRUE(eventually([&] { return run.out() == "painted\n"; })) << run.out() << run.err();
-
-    // The hint's box is the one place of its pale yellow on the page.
-    auto hintShown = [&] {
-        const qm::Bitmap b = readBack(*window);
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x)
-                if (b.pixel(x, y) == qm::rgb(255, 255, 225)) return true;
-        return false;
+// .paintcnt counts the window's repaints; a turtle's hint, and a button's, shows beside it once the
+// real pointer has rested on it, and goes when the pointer leaves.
+TEST_F(QuelmarWindowTest, RepaintsAreCountedAndHintsShowWhereThePointerRests) {
+    const struct {
+        const char* file;
+        const char* text;
+        int onX, onY, offX, offY;
+    } kCases[] = {
+        {"hint.lgo", "ask \"turtle1 [sethint \"Hello]\n.clpaint\nforward 40 back 40\n", 398, 250, 100, 80},
+        {"button_hint.lgo",
+         "hideturtle\nnew \"button [name tip aPos [20 20] size [80 30] caption Tip hint [Press me]]\n.clpaint\n", 50,
+         35, 300, 300},
     };
-    EXPECT_FALSE(hintShown());
-    moveMouse(*window, 398, 250);
-    EXPECT_TRUE(eventually(hintShown));
-    moveMouse(*window, 100, 80);
-    EXPECT_TRUE(eventually([&] { return !hintShown(); }));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = program(c.file, std::string(c.text) + "waituntil [0 < first .paintcnt]\nprint \"painted\n");
+        QuelmarRun run(runFolder(std::string("run_") + c.file), {"--window", "--seconds", "60", "run", file.string()});
+        const auto window = findWindow(std::string("Quelmar - ") + c.file);
+        ASSERT_TRUE(window) << run.err();
+        ASSERT_TRUE(eventually([&] { return run.out() == "painted\n"; })) << run.out() << run.err();
 
-    askToClose(*window);
-    EXPECT_EQ(run.exitStatus(), 0) << run.err();
-}
+        // The hint's box is the one place of its pale yellow on the page.
+        auto hintShown = [&] {
+            const qm::Bitmap b = readBack(*window);
+            for (int y = 0; y < b.height(); ++y)
+                for (int x = 0; x < b.width(); ++x)
+                    if (b.pixel(x, y) == qm::rgb(255, 255, 225)) return true;
+            return false;
+        };
+        EXPECT_FALSE(hintShown());
+        moveMouse(*window, c.onX, c.onY);
+        EXPECT_TRUE(eventually(hintShown));
+        moveMouse(*window, c.offX, c.offY);
+        EXPECT_TRUE(eventually([&] { return !hintShown(); }));
 
-// A button's hint shows beside it once the real pointer has rested on the button, and goes when the
-// pointer leaves it.
-TEST_F(QuelmarWindowTest, AButtonsHintShowsWhereThePointerRests) {
-    const fs::path hint = program("button_hint.lgo", R"(hideturtle
-new "button [name tip aPos [20 20] size [80 30] caption Tip hint [Press me]]
-.clpaint
-waituntil [0 < first .paintcnt]
-print "painted
-)");
-    QuelmarRun run(runFolder("run"), {"--window", "--seconds", "60", "run", hint.string()});
-    const auto window = findWindow("Quelmar - button_hint.lgo");
-    ASSERT_TRUE(window) << run.err();
-    ASSERT_TRUE(eventually([&] { return run.out() == "painted\n"; })) << run.out() << run.err();
-
-    auto hintShown = [&] {
-        const qm::Bitmap b = readBack(*window);
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x)
-                if (b.pixel(x, y) == qm::rgb(255, 255, 225)) return true;
-        return false;
-    };
-    EXPECT_FALSE(hintShown());
-    moveMouse(*window, 50, 35);
-    EXPECT_TRUE(eventually(hintShown));
-    moveMouse(*window, 300, 300);
-    EXPECT_TRUE(eventually([&] { return !hintShown(); }));
-
-    askToClose(*window);
-    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+        askToClose(*window);
+        EXPECT_EQ(run.exitStatus(), 0) << run.err();
+    }
 }
 
 TEST_F(QuelmarWindowTest, TheTimeLimitEndsAWindowedRunWithItsWindowOpen) {
