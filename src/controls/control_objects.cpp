@@ -845,24 +845,11 @@ namespace {
 
 tmultiobject* self(ProcessContext& cx) { return currentObject(cx); }
 
-void primShowme(ProcessContext& cx, int32_t n) {
-    Ref<tlogoobject> t = makeBool(true);
-    setShown(self(cx), t.get());
-    finish(cx, n, nullptr);
-}
-void primHideme(ProcessContext& cx, int32_t n) {
-    Ref<tlogoobject> f = makeBool(false);
-    setShown(self(cx), f.get());
-    finish(cx, n, nullptr);
-}
-void primEnable(ProcessContext& cx, int32_t n) {
-    Ref<tlogoobject> t = makeBool(true);
-    setEnabled(self(cx), t.get());
-    finish(cx, n, nullptr);
-}
-void primDisable(ProcessContext& cx, int32_t n) {
-    Ref<tlogoobject> f = makeBool(false);
-    setEnabled(self(cx), f.get());
+// showme, hideme, enable and disable: a truth setting of the control itself set to one value.
+template <void (*Set)(tmultiobject*, tlogoobject*), bool Value>
+void primSetOwnFlag(ProcessContext& cx, int32_t n) {
+    Ref<tlogoobject> v = makeBool(Value);
+    Set(self(cx), v.get());
     finish(cx, n, nullptr);
 }
 void primDotSetpos(ProcessContext& cx, int32_t n) {
@@ -912,10 +899,10 @@ void primActiveToolButtonP(ProcessContext& cx, int32_t n) {
 }
 
 const PrimitiveRow kButtonPrimitives[] = {
-    {"showme", DescKind::Main, 0, false, etFun, primShowme},
-    {"hideme", DescKind::Main, 0, false, etFun, primHideme},
-    {"enable", DescKind::Main, 0, false, etFun, primEnable},
-    {"disable", DescKind::Main, 0, false, etFun, primDisable},
+    {"showme", DescKind::Main, 0, false, etFun, primSetOwnFlag<setShown, true>},
+    {"hideme", DescKind::Main, 0, false, etFun, primSetOwnFlag<setShown, false>},
+    {"enable", DescKind::Main, 0, false, etFun, primSetOwnFlag<setEnabled, true>},
+    {"disable", DescKind::Main, 0, false, etFun, primSetOwnFlag<setEnabled, false>},
     {".setpos", DescKind::Main, 1, false, etFun, primDotSetpos},
     {".setapos", DescKind::Main, 1, false, etFun, primDotSetapos},
     {"startMove", DescKind::Main, 0, false, etFun, primStartMove},
@@ -923,10 +910,10 @@ const PrimitiveRow kButtonPrimitives[] = {
     {"toBack", DescKind::Main, 0, false, etFun, primToBack},
 };
 const PrimitiveRow kToolbarPrimitives[] = {
-    {"showme", DescKind::Main, 0, false, etFun, primShowme},
-    {"hideme", DescKind::Main, 0, false, etFun, primHideme},
-    {"enable", DescKind::Main, 0, false, etFun, primEnable},
-    {"disable", DescKind::Main, 0, false, etFun, primDisable},
+    {"showme", DescKind::Main, 0, false, etFun, primSetOwnFlag<setShown, true>},
+    {"hideme", DescKind::Main, 0, false, etFun, primSetOwnFlag<setShown, false>},
+    {"enable", DescKind::Main, 0, false, etFun, primSetOwnFlag<setEnabled, true>},
+    {"disable", DescKind::Main, 0, false, etFun, primSetOwnFlag<setEnabled, false>},
     {"allof", DescKind::Main, 1, false, etFun, primAllof},
 };
 const PrimitiveRow kMainPrimitives[] = {
