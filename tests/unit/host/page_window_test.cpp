@@ -124,6 +124,48 @@ protected:
     }
     static std::int64_t areaOf(const Rect& r) { return r.width() * r.height(); }
 
+    // Moves the pointer to a point and lets it rest there past the hint delay.
+    void restAt(PageWindow& w, int x, int y) {
+        inject(w, EventType::MouseMove, x, y);
+        pump(w);
+        std::this_thread::sleep_for(PageWindow::kHintDelay + 150ms);
+        pump(w);
+    }
+    // A hint's life over one thing: the pointer resting at `on` shows the hint's box beside `beside`
+    // (on its right, top to top, framed in black and filled pale yellow, the window showing what a
+    // snapshot takes); moving to `still` (on the same thing) keeps it; moving to `off` takes it away,
+    // leaving the picture `without`; resting again and pressing a button takes it away too.
+    // Answers the box.
+    Rect expectHintBeside(PageWindow& w, Surface& page, Point on, Point still, Point off, const Rect& beside,
+                          const Bitmap& without) {
+        restAt(w, on.x, on.y);
+        const Rect box = page.hintRect();
+        EXPECT_FALSE(box.empty());
+        EXPECT_GT(box.left, beside.right - 1);
+        EXPECT_EQ(box.top, beside.top);
+        if (box.empty()) return box;
+        EXPECT_EQ(page.frame().pixel(box.left, box.top), kBlack);
+        EXPECT_EQ(page.frame().pixel(box.left + 1, box.top + 1), rgb(255, 255, 225));
+        EXPECT_EQ(headlessOf(w).frame(), page.frame());
+
+        inject(w, EventType::MouseMove, still.x, still.y);
+        pump(w);
+        EXPECT_EQ(page.hintRect(), box);
+        inject(w, EventType::MouseMove, off.x, off.y);
+        pump(w);
+        EXPECT_TRUE(page.hintRect().empty());
+        EXPECT_EQ(headlessOf(w).frame(), without);
+
+        restAt(w, on.x, on.y);
+        EXPECT_FALSE(page.hintRect().empty());
+        inject(w, EventType::MouseDown, on.x, on.y, MouseButton::Left, platform::kLeftHeld);
+        pump(w);
+        EXPECT_TRUE(page.hintRect().empty());
+        inject(w, EventType::MouseUp, on.x, on.y, MouseButton::Left, 0);
+        pump(w);
+        return box;
+    }
+
     RecordingBackend backend;
     std::chrono::milliseconds m_interval{0};
 };
@@ -387,38 +429,9 @@ TEST_F(PageWindowTest, HintShowsBesideATurtleThePointerRestsOn) {
     plain.setShown(true);
     pump(*w);
     const Bitmap without = page.frame();
-    auto rest = [&](int x, int y) {
-        inject(*w, EventType::MouseMove, x, y);
-        pump(*w);
-        std::this_thread::sleep_for(PageWindow::kHintDelay + 150ms);
-        pump(*w);
-    };
+    auto rest = [&](int x, int y) { restAt(*w, x, y); };
 
-    rest(40, 40);
-    const Rect box = page.hintRect();
-    const Rect turtleBox = hinted.screenRect();
-    ASSERT_FALSE(box.empty());
-    EXPECT_GT(box.left, turtleBox.right - 1);  // beside the turtle, on its right
-    EXPECT_EQ(box.top, turtleBox.top);
-    EXPECT_EQ(page.frame().pixel(box.left, box.top), kBlack);  // its frame
-    EXPECT_EQ(page.frame().pixel(box.left + 1, box.top + 1), rgb(255, 255, 225));
-    EXPECT_EQ(headlessOf(*w).frame(), page.frame());  // the window shows what a snapshot takes
-
-    inject(*w, EventType::MouseMove, 41, 38);  // still on the turtle
-    pump(*w);
-    EXPECT_EQ(page.hintRect(), box);
-    inject(*w, EventType::MouseMove, 100, 100);  // off it
-    pump(*w);
-    EXPECT_TRUE(page.hintRect().empty());
-    EXPECT_EQ(headlessOf(*w).frame(), without);
-
-    rest(40, 40);
-    ASSERT_FALSE(page.hintRect().empty());
-    inject(*w, EventType::MouseDown, 40, 40, MouseButton::Left, platform::kLeftHeld);
-    pump(*w);
-    EXPECT_TRUE(page.hintRect().empty());
-    inject(*w, EventType::MouseUp, 40, 40, MouseButton::Left, 0);
-    pump(*w);
+    expectHintBeside(*w, page, {40, 40}, {41, 38}, {100, 100}, hinted.screenRect(), without);
 
     rest(150, 90);  // no hint: nothing shows
     EXPECT_TRUE(page.hintRect().empty());
@@ -462,36 +475,9 @@ TEST_F(PageWindowTest, HintShowsBesideAButtonOrToolbarThePointerRestsOn) {
     page.invalidateAll();
     pump(*w);
     const Bitmap without = page.frame();
-    auto rest = [&](int x, int y) {
-        inject(*w, EventType::MouseMove, x, y);
-        pump(*w);
-        std::this_thread::sleep_for(PageWindow::kHintDelay + 150ms);
-        pump(*w);
-    };
+    auto rest = [&](int x, int y) { restAt(*w, x, y); };
 
-    rest(20, 15);
-    const Rect box = page.hintRect();
-    ASSERT_FALSE(box.empty());
-    EXPECT_GT(box.left, tip.surfaceRect().right - 1);  // beside the button, on its right
-    EXPECT_EQ(box.top, tip.surfaceRect().top);
-    EXPECT_EQ(page.frame().pixel(box.left, box.top), kBlack);
-    EXPECT_EQ(page.frame().pixel(box.left + 1, box.top + 1), rgb(255, 255, 225));
-    EXPECT_EQ(headlessOf(*w).frame(), page.frame());  // the window shows what a snapshot takes
-    inject(*w, EventType::MouseMove, 22, 16);  // still on the button
-    pump(*w);
-    EXPECT_EQ(page.hintRect(), box);
-    inject(*w, EventType::MouseMove, 100, 40);  // off it
-    pump(*w);
-    EXPECT_TRUE(page.hintRect().empty());
-    EXPECT_EQ(headlessOf(*w).frame(), without);
-
-    rest(20, 15);
-    ASSERT_FALSE(page.hintRect().empty());
-    inject(*w, EventType::MouseDown, 20, 15, MouseButton::Left, platform::kLeftHeld);
-    pump(*w);
-    EXPECT_TRUE(page.hintRect().empty());
-    inject(*w, EventType::MouseUp, 20, 15, MouseButton::Left, 0);
-    pump(*w);
+    const Rect box = expectHintBeside(*w, page, {20, 15}, {22, 16}, {100, 40}, tip.surfaceRect(), without);
 
     rest(120, 15);  // the toolbar's empty part
     const Rect barBox = page.hintRect();
