@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "exe_stream.h"
-#include "file_open.h"
-#include "global_lock.h"
-#include "language.h"
-#include "main_window.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "host/exe_stream.h"
+#include "host/file_open.h"
+#include "objects/global_lock.h"
+#include "values/language.h"
+#include "host/main_window.h"
 #include "platform/program_start.h"
-#include "project_file.h"
-#include "project_load.h"
-#include "project_tool.h"
+#include "host/project_file.h"
+#include "host/project_load.h"
+#include "host/project_tool.h"
 #include "platform/thread.h"
-#include "script.h"
-#include "startup.h"
-#include "window_run.h"
+#include "host/script.h"
+#include "host/startup.h"
+#include "host/window_run.h"
 
 namespace {
 

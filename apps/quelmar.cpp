@@ -19,19 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "language.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "values/language.h"
 #include "platform/thread.h"
-#include "file_open.h"
-#include "global_lock.h"
-#include "graphic_objects.h"
-#include "paths.h"
-#include "project_file.h"
-#include "project_load.h"
-#include "project_tool.h"
-#include "script.h"
-#include "window_run.h"
+#include "host/file_open.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
+#include "host/paths.h"
+#include "host/project_file.h"
+#include "host/project_load.h"
+#include "host/project_tool.h"
+#include "host/script.h"
+#include "host/window_run.h"
 
 namespace {
 

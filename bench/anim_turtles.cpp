@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "engine.h"
+#include "host/engine.h"
 #include "graphics/surface/surface.h"
-#include "shape_anim.h"
-#include "window_run.h"
+#include "graphics/shape_anim.h"
+#include "host/window_run.h"
 
 namespace {
 

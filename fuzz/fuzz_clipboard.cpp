@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "clipboard.h"
+#include "primitives/clipboard.h"
 #include "graphics/image/lgf.h"
-#include "logo_error.h"
-#include "logo_image.h"
-#include "system_clipboard.h"
+#include "values/logo_error.h"
+#include "graphics/logo_image.h"
+#include "host/system_clipboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

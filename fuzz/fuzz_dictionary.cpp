@@ -1,8 +1,8 @@
 // libFuzzer target of dictionary files: the coded bytes are decoded and read, then an engine
 // starts with them as the dictionary of a language of its own; it starts or refuses the
 // language, and never aborts.
-#include "dictionary.h"
-#include "engine.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
 
 #include <cstdint>
 #include <cstdlib>

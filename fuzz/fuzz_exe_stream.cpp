@@ -1,6 +1,6 @@
 // libFuzzer target of the exe stream directory: any tail gives a directory whose entries all
 // lie inside the file, or none; and the package header check of the same bytes.
-#include "exe_stream.h"
+#include "host/exe_stream.h"
 
 #include <cstdint>
 #include <cstdlib>

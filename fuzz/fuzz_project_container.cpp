@@ -1,6 +1,6 @@
 // libFuzzer target of the project container: the bytes read as a project (language, text,
 // images) or are refused with a Logo error code; what reads is written and read again.
-#include "project_file.h"
+#include "host/project_file.h"
 
 #include <cstdint>
 #include <cstdlib>

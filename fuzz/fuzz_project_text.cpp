@@ -2,10 +2,10 @@
 // is parsed as a list, nothing run. Control bytes and unbalanced brackets are Logo errors.
 // Every list parsed, and every list inside it, is also read as a saved state list, whose
 // image-reference table puts images of a loaded-image list back at the paths it names.
-#include "engine.h"
-#include "logo_image.h"
-#include "object_text.h"
-#include "reader.h"
+#include "host/engine.h"
+#include "graphics/logo_image.h"
+#include "objects/object_text.h"
+#include "values/reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // libFuzzer target of the show form: any word's show form reads back as one word equal to it,
 // every line break coming back as a carriage return (words that begin with the internal-name
 // marker "·" excepted).
-#include "engine.h"
-#include "reader.h"
+#include "host/engine.h"
+#include "values/reader.h"
 
 #include <cstdint>
 #include <cstdlib>

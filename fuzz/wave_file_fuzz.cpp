@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wave_file.h"
+#include "sound/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qm::WaveDecoded out;

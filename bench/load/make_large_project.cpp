@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/image/image_data.h"
-#include "project_file.h"
+#include "host/project_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

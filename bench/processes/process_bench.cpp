@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine.h"
-#include "global_lock.h"
-#include "name_codes.h"
+#include "host/engine.h"
+#include "objects/global_lock.h"
+#include "interp/name_codes.h"
 #include "platform/thread.h"
-#include "process.h"
+#include "objects/process.h"
 
 namespace {
 

@@ -1,25 +1,25 @@
 // Buttons, tool buttons and toolbars as Logo objects: creation from the initialisation list, their
 // settings and commands, pushing and releasing, groups, tools, docking and turning toolbars, and the
 // mouse of the controls over a page.
-#include "control_objects.h"
+#include "controls/control_objects.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "controls.h"
-#include "dictionary.h"
-#include "events.h"
-#include "global_lock.h"
-#include "graphic_objects.h"
-#include "graphic_props.h"
-#include "init_params.h"
+#include "controls/controls.h"
+#include "interp/dictionary.h"
+#include "objects/events.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
+#include "graphics/graphic_props.h"
+#include "graphics/init_params.h"
 #include "graphics/image/picture_files.h"
-#include "file_reader.h"
-#include "logo_image.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "property_rows.h"
-#include "registry.h"
+#include "primitives/file_reader.h"
+#include "graphics/logo_image.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "interp/property_rows.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

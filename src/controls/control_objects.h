@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "multiobject.h"
-#include "native_controls.h"
-#include "process.h"
+#include "objects/multiobject.h"
+#include "controls/native_controls.h"
+#include "objects/process.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 // what the main window asks of them.
 #pragma once
 
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // Drawing, hit testing and hovering of the controls over a surface.
-#include "native_controls.h"
+#include "controls/native_controls.h"
 
 #include <algorithm>
 #include <chrono>

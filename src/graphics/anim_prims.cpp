@@ -1,7 +1,7 @@
 // The main object's primitives of the shape animator: `.planned`.
-#include "graphic_objects.h"
-#include "registry.h"
-#include "shape_anim.h"
+#include "graphics/graphic_objects.h"
+#include "primitives/registry.h"
+#include "graphics/shape_anim.h"
 
 namespace qm {
 

@@ -4,16 +4,16 @@
 // private images format for engines.
 #include <cmath>
 
-#include "clipboard.h"
-#include "dictionary.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
 #include "graphics/image/lgf.h"
 #include "graphics/image/picture_files.h"
 #include "graphics/image/png.h"
-#include "language.h"
-#include "logo_image.h"
-#include "main_object.h"
-#include "name_codes.h"
-#include "registry.h"
+#include "values/language.h"
+#include "graphics/logo_image.h"
+#include "primitives/main_object.h"
+#include "interp/name_codes.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,19 +1,19 @@
 // The Logo side of drawing lists: keywords in the current language, the turtle commands that draw a
 // drawing list into the background (drawlist, polygon, outline, drawspline, drawvectors, ellipse,
 // filledellipse), and topoints and tovectors on lists.
-#include "drawlist_prims.h"
+#include "graphics/drawlist_prims.h"
 
 #include <cmath>
 #include <mutex>
 #include <utility>
 
-#include "dictionary.h"
-#include "graphic_props.h"
-#include "language.h"
-#include "registry.h"
+#include "interp/dictionary.h"
+#include "graphics/graphic_props.h"
+#include "values/language.h"
+#include "primitives/registry.h"
 #include "graphics/drawlist/vector_shape.h"
-#include "multiobject.h"
-#include "value_methods.h"
+#include "objects/multiobject.h"
+#include "primitives/value_methods.h"
 
 namespace qm {
 

@@ -2,12 +2,12 @@
 // turtle commands that draw drawing lists and of topoints and tovectors.
 #pragma once
 
-#include "context.h"
+#include "interp/context.h"
 #include <memory>
 
 #include "graphics/drawlist/drawing_list.h"
 #include "graphics/surface/turtle.h"
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

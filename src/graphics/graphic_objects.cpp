@@ -1,27 +1,27 @@
 // Pages, panes and turtles as objects: their records and classes, creation from the initialisation
 // list, erasing, the current page and its owner, and events after moves.
-#include "graphic_objects.h"
+#include "graphics/graphic_objects.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 
-#include "control_support.h"
-#include "dictionary.h"
-#include "drawlist_prims.h"
-#include "paint_prims.h"
-#include "mouse_cursor.h"
-#include "shape_anim.h"
-#include "events.h"
-#include "global_lock.h"
-#include "graphic_props.h"
-#include "init_params.h"
-#include "language.h"
-#include "logo_image.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "property_rows.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "graphics/drawlist_prims.h"
+#include "graphics/paint_prims.h"
+#include "graphics/mouse_cursor.h"
+#include "graphics/shape_anim.h"
+#include "objects/events.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_props.h"
+#include "graphics/init_params.h"
+#include "values/language.h"
+#include "graphics/logo_image.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "interp/property_rows.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "event_names.h"
+#include "interp/event_names.h"
 #include "graphics/surface/surface.h"
 #include "graphics/surface/turtle.h"
-#include "main_object.h"
-#include "multiobject.h"
-#include "page_input.h"
+#include "primitives/main_object.h"
+#include "objects/multiobject.h"
+#include "graphics/page_input.h"
 
 namespace qm {
 

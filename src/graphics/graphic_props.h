@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "colours.h"
-#include "graphic_objects.h"
+#include "primitives/colours.h"
+#include "graphics/graphic_objects.h"
 #include "graphics/surface/surface_args.h"
-#include "main_object.h"
-#include "property_rows.h"
+#include "primitives/main_object.h"
+#include "interp/property_rows.h"
 
 namespace qm {
 

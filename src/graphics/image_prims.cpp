@@ -7,14 +7,14 @@
 #include <iterator>
 #include <vector>
 
-#include "dictionary.h"
-#include "embedded_resources.h"
+#include "interp/dictionary.h"
+#include "resources/embedded_resources.h"
 #include "graphics/image/picture_files.h"
 #include "graphics/surface/shape_graphic.h"
-#include "language.h"
-#include "logo_image.h"
-#include "object_text.h"
-#include "registry.h"
+#include "values/language.h"
+#include "graphics/logo_image.h"
+#include "objects/object_text.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,10 +1,10 @@
 // The creation parameters of visible objects.
-#include "init_params.h"
+#include "graphics/init_params.h"
 
 #include <algorithm>
 
-#include "global_lock.h"
-#include "primitives.h"
+#include "objects/global_lock.h"
+#include "primitives/primitives.h"
 
 namespace qm {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary.h"
-#include "event_names.h"
-#include "main_object.h"
-#include "multiobject.h"
-#include "name_codes.h"
-#include "property_rows.h"
+#include "interp/dictionary.h"
+#include "interp/event_names.h"
+#include "primitives/main_object.h"
+#include "objects/multiobject.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
 
 namespace qm {
 

@@ -1,18 +1,18 @@
 // The image value type: its text form, equality and the operations of its method table. Frames are
 // numbered from 1 in Logo; an operation that builds a new image copies the image info and shares the
 // frames it keeps.
-#include "logo_image.h"
+#include "graphics/logo_image.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "colours.h"
-#include "dictionary.h"
-#include "language.h"
-#include "registry.h"
-#include "word_ops.h"
+#include "primitives/colours.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "primitives/registry.h"
+#include "values/word_ops.h"
 
 namespace qm {
 

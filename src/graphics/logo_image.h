@@ -8,8 +8,8 @@
 #include "graphics/image/image_data.h"
 #include "graphics/image/image_result.h"
 #include "graphics/image/lgf.h"
-#include "main_object.h"
-#include "value.h"
+#include "primitives/main_object.h"
+#include "values/value.h"
 
 namespace qm {
 

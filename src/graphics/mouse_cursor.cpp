@@ -1,14 +1,14 @@
 // `setmousecursor`: the numbered cursors, pictures and cursor files made into the picture cursor.
-#include "mouse_cursor.h"
+#include "graphics/mouse_cursor.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "dictionary.h"
+#include "interp/dictionary.h"
 #include "graphics/surface/shape_graphic.h"
-#include "logo_image.h"
-#include "paint_prims.h"
-#include "registry.h"
+#include "graphics/logo_image.h"
+#include "graphics/paint_prims.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 
 #include "graphics/image/image_data.h"
 #include "graphics/raster/bitmap.h"
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

@@ -1,16 +1,16 @@
 // The page's mouse state machine (its table is in page_input.h), moving and resizing with the mouse,
 // what of a page takes the mouse, and the relay from a window's thread.
-#include "page_input.h"
-#include "paint_prims.h"
+#include "graphics/page_input.h"
+#include "graphics/paint_prims.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "events.h"
-#include "global_lock.h"
-#include "graphic_objects.h"
-#include "screen_pointer.h"
+#include "objects/events.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
+#include "graphics/screen_pointer.h"
 
 namespace qm {
 

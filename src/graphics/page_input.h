@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "graphics/raster/geometry.h"
-#include "multiobject.h"
+#include "objects/multiobject.h"
 
 namespace qm {
 

@@ -1,12 +1,12 @@
 // Page and pane primitives: the background and its colour, the origin and both coordinate
 // systems, cleaning, the turtles on a surface, stacking, and the properties of pages and panes.
-#include "dictionary.h"
-#include "keyboard.h"
-#include "graphic_props.h"
-#include "language.h"
-#include "name_codes.h"
-#include "paint_prims.h"
-#include "registry.h"
+#include "interp/dictionary.h"
+#include "primitives/keyboard.h"
+#include "graphics/graphic_props.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "graphics/paint_prims.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

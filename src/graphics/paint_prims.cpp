@@ -1,6 +1,6 @@
 // Background painting commands of pages and panes: figures in absolute coordinates with the line pen,
 // dots, fills, pictures put into and taken out of the background, the selection and the undo slot.
-#include "paint_prims.h"
+#include "graphics/paint_prims.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,23 +11,23 @@
 #include <numbers>
 #include <random>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "drawlist_prims.h"
-#include "global_lock.h"
-#include "keyboard.h"
-#include "graphic_props.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "graphics/drawlist_prims.h"
+#include "objects/global_lock.h"
+#include "primitives/keyboard.h"
+#include "graphics/graphic_props.h"
 #include "graphics/image/picture_files.h"
 #include "graphics/image/png.h"
 #include "graphics/paint/paint.h"
-#include "control_support.h"
-#include "logo_image.h"
-#include "name_codes.h"
-#include "object_text.h"
-#include "page_input.h"
-#include "screen_pointer.h"
-#include "language.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "graphics/logo_image.h"
+#include "interp/name_codes.h"
+#include "objects/object_text.h"
+#include "graphics/page_input.h"
+#include "graphics/screen_pointer.h"
+#include "values/language.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -4,8 +4,8 @@
 
 #include "graphics/image/image_data.h"
 #include "graphics/surface/surface.h"
-#include "main_object.h"
-#include "page_input.h"
+#include "primitives/main_object.h"
+#include "graphics/page_input.h"
 
 namespace qm {
 

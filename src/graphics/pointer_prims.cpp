@@ -2,12 +2,12 @@
 // and panes (their cartesian coordinates) and of turtles; toscreen and toobject; mousestate; and
 // what turtles and panes share for the mouse: autoDrag, frozen, freezeme, unfreezeme, isfrozen?,
 // startMove, startDrag, and a pane's clickedpos.
-#include "events.h"
-#include "keyboard.h"
-#include "graphic_props.h"
-#include "property_rows.h"
-#include "registry.h"
-#include "screen_pointer.h"
+#include "objects/events.h"
+#include "primitives/keyboard.h"
+#include "graphics/graphic_props.h"
+#include "interp/property_rows.h"
+#include "primitives/registry.h"
+#include "graphics/screen_pointer.h"
 
 namespace qm {
 

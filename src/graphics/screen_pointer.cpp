@@ -1,7 +1,7 @@
 // The mouse pointer: the host of a run with a window, or the imaginary screen of runs without one.
-#include "screen_pointer.h"
+#include "graphics/screen_pointer.h"
 
-#include "global_lock.h"
+#include "objects/global_lock.h"
 
 namespace qm {
 

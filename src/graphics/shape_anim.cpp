@@ -1,10 +1,10 @@
 // The shape animator's timetable and thread.
-#include "shape_anim.h"
+#include "graphics/shape_anim.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "global_lock.h"
+#include "objects/global_lock.h"
 #include "graphics/surface/surface.h"
 
 namespace qm {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control_support.h"
-#include "dictionary.h"
-#include "drawlist_prims.h"
-#include "graphic_props.h"
-#include "language.h"
-#include "logo_image.h"
-#include "name_codes.h"
-#include "property_rows.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "graphics/drawlist_prims.h"
+#include "graphics/graphic_props.h"
+#include "values/language.h"
+#include "graphics/logo_image.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,16 +1,16 @@
 // The queue of dialogs, their answers from windows and scripts, and the wait of the asking process.
-#include "dialog.h"
+#include "host/dialog.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 
-#include "dialog_answers.h"
-#include "dictionary.h"
-#include "global_lock.h"
-#include "language.h"
-#include "logo_error.h"
-#include "process.h"
+#include "host/dialog_answers.h"
+#include "interp/dictionary.h"
+#include "objects/global_lock.h"
+#include "values/language.h"
+#include "values/logo_error.h"
+#include "objects/process.h"
 
 namespace qm {
 

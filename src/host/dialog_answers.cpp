@@ -1,5 +1,5 @@
 // The queue of scripted dialog answers.
-#include "dialog_answers.h"
+#include "host/dialog_answers.h"
 
 namespace qm {
 

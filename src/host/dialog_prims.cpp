@@ -1,14 +1,14 @@
 // The main object's dialogs: messagebox, dialogbox, the input dialogs, the choosers, editimage and
 // bye. Each asks the engine's one dialog (dialog.h) and waits for it without the global lock.
-#include "dialog_prims.h"
+#include "host/dialog_prims.h"
 
-#include "colours.h"
-#include "control_support.h"
-#include "dialog.h"
-#include "dictionary.h"
-#include "language.h"
-#include "reader.h"
-#include "registry.h"
+#include "primitives/colours.h"
+#include "primitives/control_support.h"
+#include "host/dialog.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "values/reader.h"
+#include "primitives/registry.h"
 #include "graphics/surface/surface_types.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

@@ -12,14 +12,14 @@
 //   Esc                      Cancel, else No, else OK answers when shown; else nothing
 //   Tab, Left, Right         the focus moves along the buttons
 //   a character, Backspace   typed into the field, or the last character taken away
-#include "dialog_view.h"
+#include "host/dialog_view.h"
 
 #include <algorithm>
 
-#include "colours.h"
+#include "primitives/colours.h"
 #include "graphics/raster/canvas.h"
 #include "graphics/text/text.h"
-#include "language.h"
+#include "values/language.h"
 
 namespace qm {
 

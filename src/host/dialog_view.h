@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog.h"
+#include "host/dialog.h"
 #include "graphics/raster/bitmap.h"
 #include "platform/platform.h"
 

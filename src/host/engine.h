@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "main_object.h"
-#include "process.h"
+#include "interp/context.h"
+#include "primitives/main_object.h"
+#include "objects/process.h"
 
 namespace qm {
 

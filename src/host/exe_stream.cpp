@@ -1,11 +1,11 @@
 // The exe stream's directory read from the end of a host file, entries read by offset, the
 // stream written after a host, and the package header check.
-#include "exe_stream.h"
+#include "host/exe_stream.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "language.h"
+#include "values/language.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // Opening files by name in the engine's decision order, and the media cache.
-#include "file_open.h"
+#include "host/file_open.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <iterator>
 #include <mutex>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "language.h"
-#include "logo_error.h"
-#include "paths.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "values/logo_error.h"
+#include "host/paths.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exe_stream.h"
+#include "host/exe_stream.h"
 
 namespace qm {
 

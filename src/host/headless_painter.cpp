@@ -1,15 +1,15 @@
 // The painter of runs without a window: a thread woken by the surfaces' fallback repaint hook. It
 // finds the current page with the global lock held (pages are erased under it) and composes what is
 // dirty there with the page's own locks, at most once every 10 ms, as a page window does.
-#include "headless_painter.h"
+#include "host/headless_painter.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "global_lock.h"
-#include "graphic_objects.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
 #include "graphics/surface/surface.h"
 
 namespace qm {

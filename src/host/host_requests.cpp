@@ -7,7 +7,7 @@
 //   1126 snapshot                 none open                      the window's picture shared its number
 //   1126 snapshot                 one open already, or failure   nothing                     0
 //   1127 release                  any                            the snapshot removed        0
-#include "host_requests.h"
+#include "host/host_requests.h"
 
 namespace qm {
 

@@ -1,15 +1,15 @@
 // Reading input scripts and running them against the window of a run.
-#include "input_script.h"
+#include "host/input_script.h"
 
 #include <cstdlib>
 #include <sstream>
 
-#include "dialog_answers.h"
-#include "global_lock.h"
-#include "graphic_objects.h"
-#include "key_input.h"
-#include "language.h"
-#include "page_input.h"
+#include "host/dialog_answers.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
+#include "host/key_input.h"
+#include "values/language.h"
+#include "graphics/page_input.h"
 #include "surface/turtle.h"
 
 namespace qm {

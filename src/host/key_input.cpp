@@ -1,12 +1,12 @@
 // Window key events into key records, named keys into the events a keyboard gives, and the relay
 // between the window's thread and the keyboard.
-#include "key_input.h"
+#include "host/key_input.h"
 
 #include <array>
 #include <utility>
 
-#include "global_lock.h"
-#include "language.h"
+#include "objects/global_lock.h"
+#include "values/language.h"
 
 namespace qm {
 

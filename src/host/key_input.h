@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "keyboard.h"
+#include "primitives/keyboard.h"
 #include "platform/platform.h"
 
 namespace qm {

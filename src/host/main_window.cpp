@@ -1,24 +1,24 @@
 // The main window object: its classes, page table and current page, the page commands that work
 // through it, the page commands it hands on to the page shown, and its properties.
-#include "main_window.h"
+#include "host/main_window.h"
 
 #include <algorithm>
 
-#include "colours.h"
-#include "control_support.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "events.h"
-#include "global_lock.h"
-#include "graphic_props.h"
-#include "keyboard.h"
-#include "language.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "process.h"
-#include "property_rows.h"
-#include "init_params.h"
-#include "registry.h"
+#include "primitives/colours.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "objects/events.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_props.h"
+#include "primitives/keyboard.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "objects/process.h"
+#include "interp/property_rows.h"
+#include "graphics/init_params.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

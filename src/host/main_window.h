@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphic_objects.h"
+#include "graphics/graphic_objects.h"
 #include "graphics/raster/bitmap.h"
 
 namespace qm {

@@ -2,7 +2,7 @@
 #include "host/page_window.h"
 
 #include "graphics/text/text.h"
-#include "primitives.h"
+#include "primitives/primitives.h"
 
 #include <algorithm>
 #include <mutex>

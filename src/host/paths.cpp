@@ -3,15 +3,15 @@
 // Names from Logo keep "\" as the separator and may begin with a drive ("C:") or a share
 // ("\\srv\share"): they are strings until a file is opened, when "\" becomes "/". Resolving
 // never touches the file system and never fails for a missing file.
-#include "paths.h"
+#include "host/paths.h"
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
-#include "dictionary.h"
-#include "language.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
 
 namespace qm {
 

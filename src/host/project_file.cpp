@@ -1,9 +1,9 @@
 // Reading and writing the project container.
-#include "project_file.h"
+#include "host/project_file.h"
 
-#include "error_codes.h"
+#include "values/error_codes.h"
 #include "graphics/image/lgf.h"
-#include "language.h"
+#include "values/language.h"
 
 namespace qm {
 

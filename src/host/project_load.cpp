@@ -1,29 +1,29 @@
 // Reading a project into the running engine, writing one with save ids, the loadproject flow,
 // and the primitives of files, paths and projects.
-#include "project_load.h"
+#include "host/project_load.h"
 
 #include <algorithm>
 #include <ctime>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "file_open.h"
-#include "file_reader.h"
-#include "graphic_objects.h"
-#include "language.h"
-#include "logo_image.h"
-#include "logo_error.h"
-#include "main_object.h"
-#include "main_window.h"
-#include "melody.h"
-#include "name_codes.h"
-#include "paths.h"
-#include "plist.h"
-#include "procedures.h"
-#include "process.h"
-#include "reader.h"
-#include "control_support.h"
-#include "registry.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "host/file_open.h"
+#include "primitives/file_reader.h"
+#include "graphics/graphic_objects.h"
+#include "values/language.h"
+#include "graphics/logo_image.h"
+#include "values/logo_error.h"
+#include "primitives/main_object.h"
+#include "host/main_window.h"
+#include "sound/melody.h"
+#include "interp/name_codes.h"
+#include "host/paths.h"
+#include "primitives/plist.h"
+#include "interp/procedures.h"
+#include "objects/process.h"
+#include "values/reader.h"
+#include "primitives/control_support.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

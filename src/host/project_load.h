@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "object_text.h"
-#include "project_file.h"
+#include "interp/context.h"
+#include "objects/object_text.h"
+#include "host/project_file.h"
 
 namespace qm {
 

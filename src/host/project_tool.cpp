@@ -1,5 +1,5 @@
 // Packing, describing and unpacking projects for the front end.
-#include "project_tool.h"
+#include "host/project_tool.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,19 +8,19 @@
 #include <iterator>
 #include <regex>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "exe_stream.h"
-#include "file_open.h"
-#include "name_codes.h"
-#include "object_text.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "host/exe_stream.h"
+#include "host/file_open.h"
+#include "interp/name_codes.h"
+#include "objects/object_text.h"
 #include "platform/thread.h"
-#include "procedures.h"
-#include "reader.h"
+#include "interp/procedures.h"
+#include "values/reader.h"
 #include "graphics/image/picture_files.h"
 #include "graphics/image/png.h"
-#include "language.h"
-#include "project_file.h"
+#include "values/language.h"
+#include "host/project_file.h"
 
 namespace qm {
 

@@ -1,12 +1,12 @@
 // Plain Logo files and the terminal.
-#include "script.h"
+#include "host/script.h"
 
 #include <cstdio>
 
-#include "error_text.h"
-#include "language.h"
-#include "procedures.h"
-#include "reader.h"
+#include "interp/error_text.h"
+#include "values/language.h"
+#include "interp/procedures.h"
+#include "values/reader.h"
 
 namespace qm {
 

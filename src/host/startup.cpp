@@ -1,5 +1,5 @@
 // The engine's command line.
-#include "startup.h"
+#include "host/startup.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The engine's formats mapped onto the window system's targets.
-#include "system_clipboard.h"
+#include "host/system_clipboard.h"
 
 #include <algorithm>
 
-#include "language.h"
+#include "values/language.h"
 
 namespace qm {
 

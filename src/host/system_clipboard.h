@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "clipboard.h"
+#include "primitives/clipboard.h"
 #include "platform/platform.h"
 
 namespace qm {

@@ -11,7 +11,7 @@
 // Whenever another page becomes current the window shows it. A process may erase the page on show:
 // its surface is then kept until the window is gone (the UI thread may be painting it at that very
 // moment) while the window goes on to the page that became current.
-#include "window_run.h"
+#include "host/window_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,21 +21,21 @@
 #include <thread>
 #include <vector>
 
-#include "dialog.h"
-#include "dialog_view.h"
-#include "global_lock.h"
-#include "host_requests.h"
-#include "headless_painter.h"
-#include "graphic_objects.h"
+#include "host/dialog.h"
+#include "host/dialog_view.h"
+#include "objects/global_lock.h"
+#include "host/host_requests.h"
+#include "host/headless_painter.h"
+#include "graphics/graphic_objects.h"
 #include "host/page_window.h"
-#include "key_input.h"
+#include "host/key_input.h"
 #include "platform/headless/headless_backend.h"
-#include "language.h"
-#include "main_window.h"
-#include "mouse_cursor.h"
-#include "page_input.h"
+#include "values/language.h"
+#include "host/main_window.h"
+#include "graphics/mouse_cursor.h"
+#include "graphics/page_input.h"
 #include "platform/host_services.h"
-#include "screen_pointer.h"
+#include "graphics/screen_pointer.h"
 
 namespace qm {
 

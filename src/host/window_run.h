@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "input_script.h"
+#include "host/engine.h"
+#include "host/input_script.h"
 
 namespace qm {
 

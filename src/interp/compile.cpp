@@ -1,11 +1,11 @@
 // Compiling a list or word of code into a flat element block, cached on the value.
 #include <cctype>
 
-#include "dictionary.h"
-#include "element.h"
-#include "language.h"
-#include "name_codes.h"
-#include "reader.h"
+#include "interp/dictionary.h"
+#include "interp/element.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "values/reader.h"
 
 namespace qm {
 

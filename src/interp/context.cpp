@@ -1,9 +1,9 @@
 // The process context and the local scope of dynamic, shallow binding.
-#include "context.h"
+#include "interp/context.h"
 
 #include <utility>
 
-#include "name_codes.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tables.h"
-#include "value_stack.h"
+#include "interp/tables.h"
+#include "interp/value_stack.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // Dictionaries, the current language and the start-up of the name-code tables.
-#include "dictionary.h"
+#include "interp/dictionary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "event_names.h"
-#include "language.h"
-#include "name_codes.h"
-#include "property_rows.h"
+#include "interp/event_names.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
 
 namespace qm {
 
@@ -613,7 +613,7 @@ int32_t classNameCode(int32_t code) {
 
 } // namespace qm
 
-#include "embedded_resources.h"
+#include "resources/embedded_resources.h"
 
 namespace qm {
 

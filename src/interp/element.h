@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -1,10 +1,10 @@
 // Composing error messages and captions from the dictionary.
-#include "error_text.h"
+#include "interp/error_text.h"
 
-#include "context.h"
-#include "dictionary.h"
-#include "name_codes.h"
-#include "value.h"
+#include "interp/context.h"
+#include "interp/dictionary.h"
+#include "interp/name_codes.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "logo_error.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

@@ -1,11 +1,11 @@
 // The evaluator: statements, the four expression levels, resolving and calling
 // procedures, and the trampoline that runs tail calls in constant stack depth.
-#include "evaluator.h"
+#include "interp/evaluator.h"
 
 #include <cmath>
 
-#include "dictionary.h"
-#include "name_codes.h"
+#include "interp/dictionary.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

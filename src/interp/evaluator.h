@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "context.h"
-#include "element.h"
+#include "interp/context.h"
+#include "interp/element.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 // The name-code table.
-#include "name_codes.h"
+#include "interp/name_codes.h"
 
-#include "language.h"
+#include "values/language.h"
 
 namespace qm {
 

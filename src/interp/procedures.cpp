@@ -1,13 +1,13 @@
 // User procedures: defining, calling (with tail-call continuations), regenerating their
 // text, and finding the line of an error in that text.
-#include "procedures.h"
+#include "interp/procedures.h"
 
-#include "context.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "language.h"
-#include "name_codes.h"
-#include "reader.h"
+#include "interp/context.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "values/reader.h"
 
 namespace qm {
 

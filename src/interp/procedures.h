@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tables.h"
+#include "interp/tables.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // The internal names of the property rows, generated from the one row list in property_rows.h.
-#include "property_rows.h"
+#include "interp/property_rows.h"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
 // Name tables, variable entries and the dispatch of operations to a value's type.
-#include "tables.h"
+#include "interp/tables.h"
 
-#include "context.h"
-#include "dictionary.h"
-#include "name_codes.h"
+#include "interp/context.h"
+#include "interp/dictionary.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

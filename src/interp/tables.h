@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "element.h"
-#include "value.h"
+#include "interp/element.h"
+#include "values/value.h"
 
 namespace qm {
 

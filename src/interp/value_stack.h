@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

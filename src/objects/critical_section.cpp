@@ -11,16 +11,16 @@
 //   stop request to a waiter   -                       -                      it leaves the queue (or,
 //                                                                             let in meanwhile, passes
 //                                                                             the section on) and ends
-#include "critical_section.h"
+#include "objects/critical_section.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
-#include "global_lock.h"
-#include "language.h"
-#include "logo_error.h"
-#include "process.h"
+#include "objects/global_lock.h"
+#include "values/language.h"
+#include "values/logo_error.h"
+#include "objects/process.h"
 
 namespace qm {
 

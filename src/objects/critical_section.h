@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "context.h"
+#include "interp/context.h"
 
 namespace qm {
 

@@ -31,14 +31,14 @@
 //                                         where the mouse is less the grab point, then runs
 //                                         onDrag in that process (moves meanwhile are dropped)
 //   button up                             the drag ends
-#include "events.h"
+#include "objects/events.h"
 
-#include "dictionary.h"
-#include "event_names.h"
-#include "global_lock.h"
-#include "name_codes.h"
-#include "property_rows.h"
-#include "reader.h"
+#include "interp/dictionary.h"
+#include "interp/event_names.h"
+#include "objects/global_lock.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
+#include "values/reader.h"
 
 namespace qm {
 

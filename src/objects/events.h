@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "multiobject.h"
-#include "process.h"
+#include "objects/multiobject.h"
+#include "objects/process.h"
 
 namespace qm {
 

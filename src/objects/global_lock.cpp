@@ -1,6 +1,6 @@
 // The global interpreter lock: a FIFO queue of waiters, each with its own wake-up, and
 // direct hand-off from the holder to the longest waiter.
-#include "global_lock.h"
+#include "objects/global_lock.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The object record: chains, lookups, names and paths, variables, behaviours, erasing.
-#include "multiobject.h"
+#include "objects/multiobject.h"
 
 #include <algorithm>
 
-#include "dictionary.h"
-#include "name_codes.h"
-#include "property_rows.h"
+#include "interp/dictionary.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
 
 namespace qm {
 

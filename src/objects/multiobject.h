@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "property_rows.h"
-#include "tables.h"
+#include "interp/context.h"
+#include "interp/property_rows.h"
+#include "interp/tables.h"
 
 namespace qm {
 

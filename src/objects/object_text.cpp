@@ -10,21 +10,21 @@
 //   	event'onClick [bark]
 //   	[[1 1]]                      (only when values held images)
 //   (empty line)
-#include "object_text.h"
+#include "objects/object_text.h"
 
 #include <algorithm>
 
-#include "dictionary.h"
-#include "evaluator.h"
-#include "event_names.h"
-#include "events.h"
-#include "language.h"
-#include "list_ops.h"
-#include "logo_error.h"
-#include "name_codes.h"
-#include "procedures.h"
-#include "property_rows.h"
-#include "reader.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "interp/event_names.h"
+#include "objects/events.h"
+#include "values/language.h"
+#include "values/list_ops.h"
+#include "values/logo_error.h"
+#include "interp/name_codes.h"
+#include "interp/procedures.h"
+#include "interp/property_rows.h"
+#include "values/reader.h"
 
 namespace qm {
 

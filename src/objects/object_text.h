@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "multiobject.h"
+#include "objects/multiobject.h"
 
 namespace qm {
 

@@ -1,15 +1,15 @@
 // Processes: the thread body, the registry, stop requests, pausing and joining.
-#include "process.h"
+#include "objects/process.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "dictionary.h"
-#include "evaluator.h"
-#include "global_lock.h"
-#include "language.h"
-#include "multiobject.h"
-#include "name_codes.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "objects/global_lock.h"
+#include "values/language.h"
+#include "objects/multiobject.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
+#include "interp/context.h"
 #include "platform/thread.h"
 
 namespace qm {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "headless/headless_backend.h"
-#include "platform.h"
+#include "platform/platform.h"
 #ifdef QM_HAVE_X11
 #include "x11/x11_backend.h"
 #endif

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace qm::platform {
 

@@ -1,5 +1,5 @@
 // The shared UI loop parts: task queue, timers, event queue.
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <algorithm>
 

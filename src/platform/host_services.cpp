@@ -1,5 +1,5 @@
 // Joysticks through the Linux joystick interface, xdg-open for web addresses, screen facts.
-#include "host_services.h"
+#include "platform/host_services.h"
 
 #include <fcntl.h>
 #include <linux/joystick.h>

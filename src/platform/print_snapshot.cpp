@@ -1,5 +1,5 @@
 // The print snapshot in POSIX shared memory: writing a section and reading one back.
-#include "print_snapshot.h"
+#include "platform/print_snapshot.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,5 +1,5 @@
 // Starting another program with posix_spawn.
-#include "program_start.h"
+#include "platform/program_start.h"
 
 #include <spawn.h>
 #include <unistd.h>  // environ (declared there with the GNU extensions g++ turns on)

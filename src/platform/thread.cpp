@@ -1,5 +1,5 @@
 // POSIX threads with an explicit stack size.
-#include "thread.h"
+#include "platform/thread.h"
 
 #include <pthread.h>
 

@@ -1,12 +1,12 @@
 // Catching and raising: catch, throw, error and throwerror.
-#include "control_support.h"
-#include "dictionary.h"
-#include "error_text.h"
-#include "evaluator.h"
-#include "language.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "interp/error_text.h"
+#include "interp/evaluator.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // The clipboard access object and the in-process clipboard.
-#include "clipboard.h"
+#include "primitives/clipboard.h"
 
 #include <algorithm>
 

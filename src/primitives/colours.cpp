@@ -1,16 +1,16 @@
 // Colours: palette, families and shades, names in the current language, the random
 // colour, and the colour primitives of the main object.
-#include "colours.h"
+#include "primitives/colours.h"
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "context.h"
-#include "dictionary.h"
-#include "language.h"
-#include "name_codes.h"
-#include "registry.h"
+#include "interp/context.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

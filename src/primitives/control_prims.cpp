@@ -1,13 +1,13 @@
 // Control and evaluation primitives: loops, conditionals, running lists, and the logic
 // and arithmetic of several inputs.
-#include "control_support.h"
-#include "critical_section.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "language.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "objects/critical_section.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

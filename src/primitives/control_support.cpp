@@ -1,13 +1,13 @@
 // Shared pieces of the control primitives: flag descriptors, name checks, evaluating
 // lists and the waiting hook.
-#include "control_support.h"
+#include "primitives/control_support.h"
 
 #include <thread>
 
-#include "dictionary.h"
-#include "evaluator.h"
-#include "main_object.h"
-#include "name_codes.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "primitives/main_object.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

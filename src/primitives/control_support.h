@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <string>
 
-#include "context.h"
-#include "evaluator.h"
-#include "main_object.h"
-#include "tables.h"
+#include "interp/context.h"
+#include "interp/evaluator.h"
+#include "primitives/main_object.h"
+#include "interp/tables.h"
 
 namespace qm {
 

@@ -2,12 +2,12 @@
 // bitand, bitor, bitxor, empty?, word?, list?, number?, image?, parse and parselines.
 #include <vector>
 
-#include "evaluator.h"
-#include "list_ops.h"
-#include "primitives.h"
-#include "reader.h"
-#include "registry.h"
-#include "word_ops.h"
+#include "interp/evaluator.h"
+#include "values/list_ops.h"
+#include "primitives/primitives.h"
+#include "values/reader.h"
+#include "primitives/registry.h"
+#include "values/word_ops.h"
 
 namespace qm {
 

@@ -1,10 +1,10 @@
 // Event primitives: event?, myevent?, event, setevent, eraseevent, runevent, events.
-#include "control_support.h"
-#include "events.h"
-#include "global_lock.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "objects/events.h"
+#include "objects/global_lock.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 // The file reader installed by the host.
-#include "file_reader.h"
+#include "primitives/file_reader.h"
 
-#include "logo_error.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

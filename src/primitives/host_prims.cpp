@@ -6,13 +6,13 @@
 #include <cctype>
 #include <chrono>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "language.h"
-#include "multiobject.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "objects/multiobject.h"
 #include "platform/host_services.h"
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

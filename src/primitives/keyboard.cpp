@@ -1,18 +1,18 @@
 // The main window's keyboard: key records, their forms and names, the key buffer, the key menus
 // and the primitives key?, key, lastkey and readkey.
-#include "keyboard.h"
+#include "primitives/keyboard.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
-#include "control_support.h"
-#include "dictionary.h"
-#include "global_lock.h"
-#include "language.h"
-#include "process.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "objects/global_lock.h"
+#include "values/language.h"
+#include "objects/process.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

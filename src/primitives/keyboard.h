@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "main_object.h"
+#include "interp/context.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

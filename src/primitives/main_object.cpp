@@ -1,7 +1,7 @@
 // The main object.
-#include "main_object.h"
+#include "primitives/main_object.h"
 
-#include "dictionary.h"
+#include "interp/dictionary.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "multiobject.h"
+#include "objects/multiobject.h"
 
 namespace qm {
 

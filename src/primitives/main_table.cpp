@@ -1,13 +1,13 @@
 // The main object's table of primitives in its order.
-#include "main_table.h"
+#include "primitives/main_table.h"
 
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "dictionary.h"
-#include "main_object.h"
-#include "name_codes.h"
+#include "interp/dictionary.h"
+#include "primitives/main_object.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

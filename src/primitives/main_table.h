@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "element.h"
+#include "interp/element.h"
 
 namespace qm {
 

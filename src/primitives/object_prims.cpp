@@ -2,20 +2,20 @@
 // tell, each and who, behaviours, erasing, and the questions about objects.
 #include <algorithm>
 
-#include "control_support.h"
-#include "critical_section.h"
-#include "language.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "event_names.h"
-#include "global_lock.h"
-#include "multiobject.h"
-#include "name_codes.h"
-#include "object_text.h"
-#include "primitives.h"
-#include "procedures.h"
-#include "process.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "objects/critical_section.h"
+#include "values/language.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "interp/event_names.h"
+#include "objects/global_lock.h"
+#include "objects/multiobject.h"
+#include "interp/name_codes.h"
+#include "objects/object_text.h"
+#include "primitives/primitives.h"
+#include "interp/procedures.h"
+#include "objects/process.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

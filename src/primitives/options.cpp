@@ -1,14 +1,14 @@
 // The run-time options of setoption and option: one row per option, each with the
 // check and store of a new value and the value that option gives back.
-#include "options.h"
+#include "primitives/options.h"
 
-#include "control_support.h"
-#include "dictionary.h"
-#include "language.h"
-#include "primitives.h"
-#include "registry.h"
-#include "tables.h"
-#include "word_ops.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
+#include "interp/tables.h"
+#include "values/word_ops.h"
 
 namespace qm {
 

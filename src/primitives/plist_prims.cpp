@@ -1,12 +1,12 @@
 // Property lists: the table, and pprop, gprop, remprop, plist, setplist, props, pps,
 // loadtable and savetable.
-#include "control_support.h"
-#include "dictionary.h"
-#include "language.h"
-#include "object_text.h"
-#include "plist.h"
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "objects/object_text.h"
+#include "primitives/plist.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

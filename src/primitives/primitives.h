@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "main_object.h"
-#include "multiobject.h"
+#include "primitives/main_object.h"
+#include "objects/multiobject.h"
 
 namespace qm {
 

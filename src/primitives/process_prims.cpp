@@ -2,13 +2,13 @@
 // allprocesses, processname, pauseall and resumeall; and the wait that gives up the lock.
 #include <vector>
 
-#include "control_support.h"
-#include "language.h"
-#include "dictionary.h"
-#include "multiobject.h"
-#include "primitives.h"
-#include "process.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "values/language.h"
+#include "interp/dictionary.h"
+#include "objects/multiobject.h"
+#include "primitives/primitives.h"
+#include "objects/process.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 // Building descriptors from primitive rows.
-#include "registry.h"
+#include "primitives/registry.h"
 
-#include "dictionary.h"
-#include "name_codes.h"
+#include "interp/dictionary.h"
+#include "interp/name_codes.h"
 
 namespace qm {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "context.h"
-#include "tables.h"
+#include "interp/context.h"
+#include "interp/tables.h"
 
 namespace qm {
 

@@ -2,13 +2,13 @@
 // readfrom opens a text input that readlist, readword, readchar and eof? read; clipboard.
 #include <algorithm>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "keyboard.h"
-#include "multiobject.h"
-#include "primitives.h"
-#include "reader.h"
-#include "registry.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "primitives/keyboard.h"
+#include "objects/multiobject.h"
+#include "primitives/primitives.h"
+#include "values/reader.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

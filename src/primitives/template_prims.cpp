@@ -1,12 +1,12 @@
 // Procedures given as inputs: apply, map, filter and generate, with the temporary
 // procedures they make from definitions and templates.
-#include "control_support.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "procedures.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "interp/procedures.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 // Text output: print, show, type and printline, and where the text goes.
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -6,12 +6,12 @@
 #include <ctime>
 #include <vector>
 
-#include "control_support.h"
-#include "dictionary.h"
-#include "language.h"
-#include "options.h"
-#include "primitives.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "primitives/options.h"
+#include "primitives/primitives.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,12 +1,12 @@
 // The method tables of the value types: which operations each type answers, and the
 // main object's primitives that send an operation to the type of one of their inputs.
-#include "value_methods.h"
+#include "primitives/value_methods.h"
 
-#include "evaluator.h"
-#include "list_ops.h"
-#include "name_codes.h"
-#include "registry.h"
-#include "word_ops.h"
+#include "interp/evaluator.h"
+#include "values/list_ops.h"
+#include "interp/name_codes.h"
+#include "primitives/registry.h"
+#include "values/word_ops.h"
 
 namespace qm {
 

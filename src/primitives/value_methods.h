@@ -2,7 +2,7 @@
 // send operations to them.
 #pragma once
 
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

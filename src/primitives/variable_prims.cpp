@@ -1,13 +1,13 @@
 // Variables and definitions: make, thing, local, let, inc, dec, define and text.
-#include "control_support.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "name_codes.h"
-#include "primitives.h"
-#include "procedures.h"
-#include "reader.h"
-#include "registry.h"
-#include "word_ops.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "interp/name_codes.h"
+#include "primitives/primitives.h"
+#include "interp/procedures.h"
+#include "values/reader.h"
+#include "primitives/registry.h"
+#include "values/word_ops.h"
 
 namespace qm {
 

@@ -1,16 +1,16 @@
 // The workspace: listing (po, names, variables, procs, .procedures, .variables), erasing,
 // burying and hiding, the marks that keep items out of the next save, and the project's
 // changed flag.
-#include "control_support.h"
-#include "dictionary.h"
-#include "evaluator.h"
-#include "language.h"
-#include "multiobject.h"
-#include "name_codes.h"
-#include "plist.h"
-#include "primitives.h"
-#include "procedures.h"
-#include "registry.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "interp/evaluator.h"
+#include "values/language.h"
+#include "objects/multiobject.h"
+#include "interp/name_codes.h"
+#include "primitives/plist.h"
+#include "primitives/primitives.h"
+#include "interp/procedures.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

@@ -1,13 +1,13 @@
 // The media control interpreter: parsing command strings, the players opened by alias, their
 // positions and modes, and the replies a media interface gives.
-#include "mci.h"
+#include "sound/mci.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 
-#include "file_reader.h"
-#include "wave_play.h"
+#include "primitives/file_reader.h"
+#include "sound/wave_play.h"
 
 namespace qm {
 

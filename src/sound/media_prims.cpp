@@ -1,23 +1,23 @@
 // playwave, playfile and mci: waves and media files played while other processes run, and the
 // "@mci" process that a media notification starts.
-#include "media_prims.h"
+#include "sound/media_prims.h"
 
 #include <condition_variable>
 #include <deque>
 #include <thread>
 
-#include "dictionary.h"
-#include "file_reader.h"
-#include "global_lock.h"
-#include "logo_error.h"
-#include "main_object.h"
-#include "mci.h"
-#include "melody.h"
-#include "options.h"
-#include "process.h"
-#include "reader.h"
-#include "registry.h"
-#include "wave_play.h"
+#include "interp/dictionary.h"
+#include "primitives/file_reader.h"
+#include "objects/global_lock.h"
+#include "values/logo_error.h"
+#include "primitives/main_object.h"
+#include "sound/mci.h"
+#include "sound/melody.h"
+#include "primitives/options.h"
+#include "objects/process.h"
+#include "values/reader.h"
+#include "primitives/registry.h"
+#include "sound/wave_play.h"
 
 namespace qm {
 

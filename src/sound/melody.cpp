@@ -1,15 +1,15 @@
 // The melody notation, durations, instrument names, the last-used settings and the channel pool.
-#include "melody.h"
+#include "sound/melody.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 
-#include "dictionary.h"
-#include "language.h"
-#include "logo_error.h"
-#include "value.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "values/logo_error.h"
+#include "values/value.h"
 
 namespace qm {
 

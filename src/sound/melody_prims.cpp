@@ -7,15 +7,15 @@
 #include <mutex>
 #include <thread>
 
-#include "control_support.h"
-#include "global_lock.h"
-#include "logo_error.h"
-#include "main_object.h"
-#include "melody.h"
-#include "options.h"
+#include "primitives/control_support.h"
+#include "objects/global_lock.h"
+#include "values/logo_error.h"
+#include "primitives/main_object.h"
+#include "sound/melody.h"
+#include "primitives/options.h"
 #include "platform/audio.h"
-#include "process.h"
-#include "registry.h"
+#include "objects/process.h"
+#include "primitives/registry.h"
 
 namespace qm {
 

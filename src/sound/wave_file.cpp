@@ -1,5 +1,5 @@
 // Reading wave files: the RIFF chunks, the sample formats and the conversion to 44.1 kHz stereo.
-#include "wave_file.h"
+#include "sound/wave_file.h"
 
 #include <cmath>
 #include <cstring>

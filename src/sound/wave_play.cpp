@@ -1,13 +1,13 @@
 // Waves by name: reading and decoding them through the engine's file opening, playing them in
 // the wave group and waiting for their end without the global lock.
-#include "wave_play.h"
+#include "sound/wave_play.h"
 
-#include "file_reader.h"
-#include "global_lock.h"
-#include "logo_error.h"
-#include "mci.h"
-#include "process.h"
-#include "wave_file.h"
+#include "primitives/file_reader.h"
+#include "objects/global_lock.h"
+#include "values/logo_error.h"
+#include "sound/mci.h"
+#include "objects/process.h"
+#include "sound/wave_file.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "context.h"
+#include "interp/context.h"
 #include "platform/audio.h"
 
 namespace qm {

@@ -1,6 +1,6 @@
 // Code page 1250 tables: case and accent folding, and the Unicode of every byte.
 // Generated once from the code page; bytes the code page leaves undefined map to U+FFFD.
-#include "language.h"
+#include "values/language.h"
 
 namespace qm {
 

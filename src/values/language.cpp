@@ -1,6 +1,6 @@
 // Language comparison of names, the true/false/any words, encodings at the edges and
 // the engine's random numbers.
-#include "language.h"
+#include "values/language.h"
 
 #include <random>
 

@@ -1,14 +1,14 @@
 // List operations. Lists never change once handed out: every operation builds new cells
 // and shares the unchanged tail of its input where it can.
-#include "list_ops.h"
+#include "values/list_ops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "language.h"
-#include "spline.h"
+#include "values/language.h"
+#include "values/spline.h"
 
 namespace qm {
 

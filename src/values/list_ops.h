@@ -2,8 +2,8 @@
 // and point arithmetic of number lists. Each takes the list (self) first.
 #pragma once
 
-#include "value.h"
-#include "word_ops.h"
+#include "values/value.h"
+#include "values/word_ops.h"
 
 namespace qm {
 

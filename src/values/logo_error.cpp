@@ -1,7 +1,7 @@
 // The Logo error record: construction and the hold on its offending value and owner.
-#include "logo_error.h"
+#include "values/logo_error.h"
 
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "error_codes.h"
-#include "heap.h"
+#include "values/error_codes.h"
+#include "values/heap.h"
 
 namespace qm {
 

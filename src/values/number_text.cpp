@@ -1,5 +1,5 @@
 // Reading and writing the text of numbers, and the show form of words.
-#include "number_text.h"
+#include "values/number_text.h"
 
 #include <cmath>
 #include <cstdio>

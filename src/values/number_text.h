@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

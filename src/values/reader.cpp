@@ -1,12 +1,12 @@
 // The reader: a byte-at-a-time tokenizer with the escape, bar and number states, and
 // the list builder on top of it.
-#include "reader.h"
+#include "values/reader.h"
 
 #include <cstring>
 #include <vector>
 
-#include "language.h"
-#include "number_text.h"
+#include "values/language.h"
+#include "values/number_text.h"
 
 namespace qm {
 

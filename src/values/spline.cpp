@@ -1,5 +1,5 @@
 // Catmull-Rom sampling: every segment gets a number of steps that grows with its length.
-#include "spline.h"
+#include "values/spline.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The value classes: pools, factories, conversions, equality and the print forms.
-#include "value.h"
+#include "values/value.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +11,8 @@
 
 #include <sys/mman.h>
 
-#include "language.h"
-#include "number_text.h"
+#include "values/language.h"
+#include "values/number_text.h"
 
 namespace qm {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "heap.h"
-#include "logo_error.h"
+#include "values/heap.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

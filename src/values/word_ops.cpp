@@ -1,12 +1,12 @@
 // Arithmetic, comparison and the text operations of words and numbers.
-#include "word_ops.h"
+#include "values/word_ops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "language.h"
-#include "list_ops.h"
+#include "values/language.h"
+#include "values/list_ops.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 // operations. Each takes the selecting input (self) first and answers a fresh value.
 #pragma once
 
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

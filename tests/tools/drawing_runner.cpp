@@ -13,13 +13,13 @@
 #include <iterator>
 #include <string>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "error_text.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "interp/error_text.h"
 #include "graphics/image/png.h"
-#include "language.h"
+#include "values/language.h"
 #include "platform/thread.h"
-#include "script.h"
+#include "host/script.h"
 #include "test_primitives.h"
 
 namespace {

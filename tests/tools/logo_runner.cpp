@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "error_text.h"
-#include "language.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "interp/error_text.h"
+#include "values/language.h"
 #include "platform/thread.h"
-#include "script.h"
+#include "host/script.h"
 #include "test_primitives.h"
 
 namespace {

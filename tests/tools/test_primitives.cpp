@@ -6,21 +6,21 @@
 #include <string>
 #include <utility>
 
-#include "clipboard.h"
-#include "control_objects.h"
-#include "control_support.h"
-#include "dialog_answers.h"
-#include "events.h"
-#include "graphic_objects.h"
-#include "key_input.h"
-#include "keyboard.h"
-#include "language.h"
-#include "graphic_props.h"
+#include "primitives/clipboard.h"
+#include "controls/control_objects.h"
+#include "primitives/control_support.h"
+#include "host/dialog_answers.h"
+#include "objects/events.h"
+#include "graphics/graphic_objects.h"
+#include "host/key_input.h"
+#include "primitives/keyboard.h"
+#include "values/language.h"
+#include "graphics/graphic_props.h"
 #include "graphics/image/png.h"
-#include "paint_prims.h"
-#include "name_codes.h"
-#include "registry.h"
-#include "screen_pointer.h"
+#include "graphics/paint_prims.h"
+#include "interp/name_codes.h"
+#include "primitives/registry.h"
+#include "graphics/screen_pointer.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 // raising an event while waiting for its handler. The shipped programs never have them.
 #pragma once
 
-#include "main_object.h"
+#include "primitives/main_object.h"
 
 namespace qm {
 

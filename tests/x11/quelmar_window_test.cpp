@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "dialog_view.h"
-#include "dictionary.h"
+#include "host/dialog_view.h"
+#include "interp/dictionary.h"
 #include "graphics/image/png.h"
 #include "program_run.h"
 #include "read_back.h"

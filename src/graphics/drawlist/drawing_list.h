@@ -13,7 +13,7 @@
 #include "graphics/raster/bitmap.h"
 #include "graphics/raster/canvas.h"
 #include "graphics/surface/font_record.h"
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -8,8 +8,8 @@
 
 #include "graphics/surface/surface_types.h"
 #include "graphics/surface/surface_args.h"
-#include "logo_error.h"
-#include "spline.h"
+#include "values/logo_error.h"
+#include "values/spline.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 // Vector shapes of turtles built from drawing lists.
 #include "graphics/drawlist/vector_shape.h"
 
-#include "logo_error.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

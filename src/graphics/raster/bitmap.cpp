@@ -1,5 +1,5 @@
 // Bitmap allocation, resizing and whole-area operations.
-#include "bitmap.h"
+#include "graphics/raster/bitmap.h"
 
 #include <sys/mman.h>
 

@@ -1,8 +1,8 @@
 // Bitmap: the 24-bit pixel buffer every surface, picture and mask is drawn into.
 #pragma once
 
-#include "colour.h"
-#include "geometry.h"
+#include "graphics/raster/colour.h"
+#include "graphics/raster/geometry.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // Canvas state, single pixels, and lines: one-pixel pens walked step by step, wide pens filled as
 // round-ended strokes.
-#include "canvas.h"
+#include "graphics/raster/canvas.h"
 
-#include "raster_detail.h"
+#include "graphics/raster/raster_detail.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // Canvas: draws lines, figures, fills and blits into a Bitmap with a pen, a brush, a pen mode and a clip.
 #pragma once
 
-#include "bitmap.h"
-#include "geometry.h"
-#include "pen.h"
-#include "rop.h"
+#include "graphics/raster/bitmap.h"
+#include "graphics/raster/geometry.h"
+#include "graphics/raster/pen.h"
+#include "graphics/raster/rop.h"
 
 #include <cstdint>
 #include <optional>

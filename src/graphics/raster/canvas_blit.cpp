@@ -1,7 +1,7 @@
 // Blits: plain, stretched (nearest source pixel), masked and key-coloured copies of bitmaps.
-#include "canvas.h"
+#include "graphics/raster/canvas.h"
 
-#include "raster_detail.h"
+#include "graphics/raster/raster_detail.h"
 
 #include <vector>
 

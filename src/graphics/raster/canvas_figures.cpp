@@ -1,7 +1,7 @@
 // Rectangles, ellipses, arcs and polygons: outlines with the pen, interiors with the brush.
-#include "canvas.h"
+#include "graphics/raster/canvas.h"
 
-#include "raster_detail.h"
+#include "graphics/raster/raster_detail.h"
 
 #include <algorithm>
 #include <cmath>

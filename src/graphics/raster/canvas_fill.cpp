@@ -1,7 +1,7 @@
 // Flood fill: finds the 4-connected area first, then paints it with the brush.
-#include "canvas.h"
+#include "graphics/raster/canvas.h"
 
-#include "raster_detail.h"
+#include "graphics/raster/raster_detail.h"
 
 #include <vector>
 

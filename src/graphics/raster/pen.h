@@ -1,7 +1,7 @@
 // Pens and brushes: what figures are outlined and filled with.
 #pragma once
 
-#include "colour.h"
+#include "graphics/raster/colour.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Shared raster helpers: spans, dash patterns, brush painting, capsules and ellipse rows.
-#include "raster_detail.h"
+#include "graphics/raster/raster_detail.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -2,10 +2,10 @@
 // the row-by-row painting of figures. Not part of the library's interface.
 #pragma once
 
-#include "bitmap.h"
-#include "geometry.h"
-#include "pen.h"
-#include "rop.h"
+#include "graphics/raster/bitmap.h"
+#include "graphics/raster/geometry.h"
+#include "graphics/raster/pen.h"
+#include "graphics/raster/rop.h"
 
 #include <algorithm>
 #include <cstdint>

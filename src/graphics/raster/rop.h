@@ -1,7 +1,7 @@
 // Raster operations: the 16 binary pen modes (ROP2) and the source/destination blit codes (ROP3).
 #pragma once
 
-#include "colour.h"
+#include "graphics/raster/colour.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Font records of turtles and their Logo form.
 #include "graphics/surface/font_record.h"
 
-#include "language.h"
-#include "logo_error.h"
+#include "values/language.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

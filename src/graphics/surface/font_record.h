@@ -5,7 +5,7 @@
 #include <string>
 
 #include "graphics/text/text.h"
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "embedded_resources.h"
+#include "resources/embedded_resources.h"
 #include "graphics/image/lgf.h"
 
 namespace qm {

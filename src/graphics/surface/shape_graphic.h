@@ -11,7 +11,7 @@
 #include "graphics/image/image_result.h"
 #include "graphics/raster/canvas.h"
 #include "graphics/surface/surface_types.h"
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 
 #include "graphics/raster/canvas.h"
 #include "graphics/text/text.h"
-#include "logo_error.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "graphics/surface/surface.h"
-#include "language.h"
-#include "logo_error.h"
+#include "values/language.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

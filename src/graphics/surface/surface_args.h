@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "graphics/surface/surface_types.h"
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 // The tables of pen modes, range styles and patterns.
 #include "graphics/surface/surface_types.h"
 
-#include "language.h"
-#include "logo_error.h"
+#include "values/language.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

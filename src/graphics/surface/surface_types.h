@@ -8,7 +8,7 @@
 
 #include "graphics/raster/geometry.h"
 #include "graphics/raster/pen.h"
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 

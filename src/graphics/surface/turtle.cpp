@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "graphics/raster/canvas.h"
-#include "logo_error.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

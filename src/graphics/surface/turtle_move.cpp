@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "graphics/raster/canvas.h"
-#include "logo_error.h"
+#include "values/logo_error.h"
 
 namespace qm {
 

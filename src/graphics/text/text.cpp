@@ -17,7 +17,7 @@
 #include <numbers>
 #include <vector>
 
-#include "language.h"
+#include "values/language.h"
 
 #ifdef QM_SANITIZED
 // fontconfig drops pieces of the system configuration it parses (the patterns of its rejectfont

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "fluidsynth_api.h"
+#include "platform/audio/fluidsynth_api.h"
 #include "platform/audio.h"
-#include "sinks.h"
+#include "platform/audio/sinks.h"
 
 namespace qm::platform {
 

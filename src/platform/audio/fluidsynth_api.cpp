@@ -1,5 +1,5 @@
 // Loading FluidSynth at run time and making synthesisers with the General MIDI SoundFont.
-#include "fluidsynth_api.h"
+#include "platform/audio/fluidsynth_api.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The audio sinks: ALSA for people, a WAV file for tests and CI, and a null sink.
-#include "sinks.h"
+#include "platform/audio/sinks.h"
 
 #include <algorithm>
 #include <cstdio>

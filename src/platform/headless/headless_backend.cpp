@@ -1,5 +1,5 @@
 // The in-memory backend.
-#include "headless_backend.h"
+#include "platform/headless/headless_backend.h"
 
 namespace qm::platform {
 

@@ -1,6 +1,6 @@
 // The Xlib backend. Only the UI thread calls Xlib, so the display needs no XInitThreads; other
 // threads reach the loop through the task queue, whose eventfd is polled beside the X connection.
-#include "x11_backend.h"
+#include "platform/x11/x11_backend.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -2,7 +2,7 @@
 // other programs' requests for what we own (TARGETS and each target's bytes) and carries out our
 // requests for what another program owns, handed to it through a task queue. Data larger than one
 // X request is neither sent nor taken (no INCR transfers).
-#include "x11_backend.h"
+#include "platform/x11/x11_backend.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native_controls.h"
+#include "controls/native_controls.h"
 
 namespace qm {
 namespace {

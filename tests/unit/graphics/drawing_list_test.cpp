@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "drawlist_prims.h"
+#include "graphics/drawlist_prims.h"
 #include "graphics/drawlist/vector_shape.h"
-#include "logo_error.h"
-#include "reader.h"
+#include "values/logo_error.h"
+#include "values/reader.h"
 #include "test_engine.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include "graphics/image/lgf.h"
 #include "graphics/image/picture_files.h"
 
-#include "embedded_resources.h"
+#include "resources/embedded_resources.h"
 #include "image_test_util.h"
 
 #include <gtest/gtest.h>

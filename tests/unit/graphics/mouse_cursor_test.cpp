@@ -2,7 +2,7 @@
 // one stretched into the square with its hot spot scaled, and the mask decides what is transparent.
 #include <gtest/gtest.h>
 
-#include "mouse_cursor.h"
+#include "graphics/mouse_cursor.h"
 
 namespace qm {
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "global_lock.h"
-#include "graphic_objects.h"
-#include "script.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
+#include "host/script.h"
 #include "test_engine.h"
 
 namespace qm {

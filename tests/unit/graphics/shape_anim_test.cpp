@@ -8,7 +8,7 @@
 
 #include "graphics/surface/surface.h"
 #include "graphics/surface/turtle.h"
-#include "shape_anim.h"
+#include "graphics/shape_anim.h"
 
 namespace qm {
 namespace {

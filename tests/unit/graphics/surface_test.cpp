@@ -9,8 +9,8 @@
 #include "graphics/surface/surface.h"
 #include "graphics/surface/surface_args.h"
 #include "graphics/surface/turtle.h"
-#include "language.h"
-#include "logo_error.h"
+#include "values/language.h"
+#include "values/logo_error.h"
 #include "surface_test_util.h"
 
 namespace qm {

@@ -10,9 +10,9 @@
 
 #include "graphics/image/png.h"
 #include "graphics/raster/bitmap.h"
-#include "logo_error.h"
-#include "reader.h"
-#include "value.h"
+#include "values/logo_error.h"
+#include "values/reader.h"
+#include "values/value.h"
 
 namespace qm::test {
 

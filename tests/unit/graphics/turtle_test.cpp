@@ -9,7 +9,7 @@
 
 #include "graphics/surface/surface.h"
 #include "graphics/surface/turtle.h"
-#include "logo_error.h"
+#include "values/logo_error.h"
 #include "surface_test_util.h"
 
 namespace qm {

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "dialog.h"
-#include "dialog_answers.h"
-#include "dialog_view.h"
-#include "dictionary.h"
-#include "engine.h"
+#include "host/dialog.h"
+#include "host/dialog_answers.h"
+#include "host/dialog_view.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
 #include "graphics/image/png.h"
 #include "graphics/text/text.h"
 

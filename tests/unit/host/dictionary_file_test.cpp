@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "script.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "host/script.h"
 
 namespace qm {
 namespace {

@@ -1,7 +1,7 @@
 // The exe stream's directory (well-formed and hostile tails), the package header, the coded
 // stream and the project container.
-#include "exe_stream.h"
-#include "project_file.h"
+#include "host/exe_stream.h"
+#include "host/project_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "error_codes.h"
+#include "values/error_codes.h"
 
 namespace qm {
 namespace {

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "engine.h"
-#include "file_open.h"
-#include "file_reader.h"
-#include "logo_error.h"
-#include "paths.h"
-#include "project_load.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "host/file_open.h"
+#include "primitives/file_reader.h"
+#include "values/logo_error.h"
+#include "host/paths.h"
+#include "host/project_load.h"
 
 namespace qm {
 namespace {

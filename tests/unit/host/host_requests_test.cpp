@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host_requests.h"
+#include "host/host_requests.h"
 
 namespace qm {
 namespace {

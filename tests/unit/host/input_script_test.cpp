@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dialog_answers.h"
-#include "input_script.h"
-#include "key_input.h"
-#include "language.h"
+#include "host/dialog_answers.h"
+#include "host/input_script.h"
+#include "host/key_input.h"
+#include "values/language.h"
 
 namespace qm {
 namespace {

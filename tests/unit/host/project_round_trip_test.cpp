@@ -13,18 +13,18 @@
 
 #include <unistd.h>
 
-#include "clipboard.h"
-#include "dictionary.h"
-#include "engine.h"
-#include "file_open.h"
-#include "global_lock.h"
-#include "graphic_objects.h"
+#include "primitives/clipboard.h"
+#include "interp/dictionary.h"
+#include "host/engine.h"
+#include "host/file_open.h"
+#include "objects/global_lock.h"
+#include "graphics/graphic_objects.h"
 #include "graphics/image/lgf.h"
-#include "language.h"
-#include "main_window.h"
-#include "project_file.h"
-#include "project_load.h"
-#include "script.h"
+#include "values/language.h"
+#include "host/main_window.h"
+#include "host/project_file.h"
+#include "host/project_load.h"
+#include "host/script.h"
 
 namespace qm {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "startup.h"
+#include "host/startup.h"
 
 namespace qm {
 namespace {

@@ -2,8 +2,8 @@
 // the local scope tells a bound name without a value from a name no frame binds.
 #include <gtest/gtest.h>
 
-#include "context.h"
-#include "tables.h"
+#include "interp/context.h"
+#include "interp/tables.h"
 
 namespace qm {
 namespace {

@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "dictionary.h"
-#include "event_names.h"
-#include "name_codes.h"
-#include "property_rows.h"
+#include "interp/dictionary.h"
+#include "interp/event_names.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
 #include "test_engine.h"
 
 namespace qm {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dictionary.h"
-#include "language.h"
-#include "name_codes.h"
-#include "property_rows.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
+#include "interp/property_rows.h"
 #include "test_engine.h"
 
 #include <unistd.h>

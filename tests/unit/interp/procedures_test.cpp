@@ -2,10 +2,10 @@
 // frames, the value stack and the evaluator's counters come back to where they were.
 #include <gtest/gtest.h>
 
-#include "error_text.h"
-#include "procedures.h"
-#include "script.h"
-#include "name_codes.h"
+#include "interp/error_text.h"
+#include "interp/procedures.h"
+#include "host/script.h"
+#include "interp/name_codes.h"
 #include "platform/thread.h"
 #include "test_engine.h"
 

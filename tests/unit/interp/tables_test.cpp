@@ -1,8 +1,8 @@
 // Name tables: the code ranges they cover, replacing entries and the chain order.
 #include <gtest/gtest.h>
 
-#include "name_codes.h"
-#include "tables.h"
+#include "interp/name_codes.h"
+#include "interp/tables.h"
 
 namespace qm {
 namespace {

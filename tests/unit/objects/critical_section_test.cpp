@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "critical_section.h"
-#include "global_lock.h"
-#include "process.h"
+#include "objects/critical_section.h"
+#include "objects/global_lock.h"
+#include "objects/process.h"
 #include "process_fixture.h"
 
 namespace qm {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "global_lock.h"
+#include "objects/global_lock.h"
 
 namespace qm {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "global_lock.h"
-#include "name_codes.h"
-#include "object_text.h"
-#include "reader.h"
+#include "objects/global_lock.h"
+#include "interp/name_codes.h"
+#include "objects/object_text.h"
+#include "values/reader.h"
 #include "test_engine.h"
 
 namespace qm {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "global_lock.h"
-#include "process.h"
+#include "objects/global_lock.h"
+#include "objects/process.h"
 #include "test_engine.h"
 
 namespace qm::testing {

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine.h"
-#include "global_lock.h"
-#include "name_codes.h"
-#include "process.h"
+#include "host/engine.h"
+#include "objects/global_lock.h"
+#include "interp/name_codes.h"
+#include "objects/process.h"
 #include "process_fixture.h"
-#include "script.h"
+#include "host/script.h"
 
 namespace qm {
 namespace {

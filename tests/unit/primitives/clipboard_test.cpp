@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "clipboard.h"
+#include "primitives/clipboard.h"
 
 namespace qm {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "global_lock.h"
-#include "keyboard.h"
+#include "host/engine.h"
+#include "objects/global_lock.h"
+#include "primitives/keyboard.h"
 
 namespace qm {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "control_support.h"
-#include "dictionary.h"
-#include "language.h"
-#include "main_object.h"
-#include "main_table.h"
-#include "name_codes.h"
+#include "primitives/control_support.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "primitives/main_object.h"
+#include "primitives/main_table.h"
+#include "interp/name_codes.h"
 #include "test_engine.h"
 
 namespace qm {

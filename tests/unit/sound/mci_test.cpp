@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "mci.h"
+#include "sound/mci.h"
 #include "platform/audio.h"
-#include "wave_play.h"
+#include "sound/wave_play.h"
 
 namespace qm {
 namespace {

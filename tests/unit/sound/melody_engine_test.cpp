@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "melody.h"
+#include "sound/melody.h"
 #include "platform/audio/recording_midi_out.h"
 #include "test_engine.h"
 

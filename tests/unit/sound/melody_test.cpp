@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "logo_error.h"
-#include "melody.h"
+#include "values/logo_error.h"
+#include "sound/melody.h"
 #include "test_engine.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "value.h"
+#include "values/value.h"
 
 namespace qm {
 namespace {

@@ -2,10 +2,10 @@
 // language.
 #include <gtest/gtest.h>
 
-#include "colours.h"
-#include "dictionary.h"
-#include "language.h"
-#include "name_codes.h"
+#include "primitives/colours.h"
+#include "interp/dictionary.h"
+#include "values/language.h"
+#include "interp/name_codes.h"
 #include "test_engine.h"
 
 namespace qm {

@@ -2,8 +2,8 @@
 // edges of numbers and escapes, and equality rules.
 #include <gtest/gtest.h>
 
-#include "number_text.h"
-#include "reader.h"
+#include "values/number_text.h"
+#include "values/reader.h"
 #include "test_engine.h"
 
 namespace qm {

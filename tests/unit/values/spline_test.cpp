@@ -1,7 +1,7 @@
 // Catmull-Rom sampling: step counts by segment length, closed curves wrapping around.
 #include <gtest/gtest.h>
 
-#include "spline.h"
+#include "values/spline.h"
 
 namespace qm {
 namespace {

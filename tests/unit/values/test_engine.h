@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "host/engine.h"
 
 namespace qm::testing {
 
