@@ -125,6 +125,8 @@ void setToolDown(tlogobut* b, bool down) {
     }
 }
 
+} // namespace
+
 // A left press on an object that accepts tools: the active tool's onTool runs on that object in a
 // "@toolaction" process; a one-shot tool is released when it ends.
 bool toolAction(tmultiobject* target, std::function<void()> finished) {
@@ -156,6 +158,9 @@ bool toolAction(tmultiobject* target, std::function<void()> finished) {
 }
 
 tmultiobject* activeToolObject() { return g_activeTool.get(); }
+
+namespace {
+
 
 // ---- button settings ----
 
@@ -357,8 +362,6 @@ void registerButtonClasses(tMainLogoObject& main) {
     addPropertyProcedures(toolButtonClass->procedures, kToolButtonProperties);
     addPropertyProcedures(buttonClass->procedures, kButtonProperties);
     addPrimitives(main.procedures, kMainPrimitives);
-    setToolAction(toolAction);
-    setActiveToolSource(activeToolObject);
 }
 
 void releaseActiveToolButton() {
