@@ -2,7 +2,6 @@
 // "@mci" process that a media notification starts.
 #include "sound/media_prims.h"
 
-
 #include "interp/dictionary.h"
 #include "objects/input_queue.h"
 #include "primitives/file_reader.h"
