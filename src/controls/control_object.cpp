@@ -53,12 +53,7 @@ void ControlEvents::take(std::vector<EventId>& set, EventId e) {
 void ControlEvents::raiseCoalesced(tmultiobject* obj, EventId event, bool useWho) {
     QM_ASSERT_LOCK_HELD();
     LogoControl& c = controlOf(obj);
-    bool takesEvents;
-    {
-        std::lock_guard guard(controlsLock());
-        takesEvents = c.native->showing();
-    }
-    if (!takesEvents) {
+    if (!c.takesEvents()) {
         take(m_whenShown, event);
         return;
     }
@@ -143,6 +138,18 @@ void LogoControl::detachNative() {
     if (layer) layer->repaint(r);
     native.reset();
     layer.reset();
+}
+
+bool LogoControl::takesEvents() {
+    std::lock_guard guard(controlsLock());
+    return native && native->showing();
+}
+
+std::optional<std::pair<Surface*, Rect>> LogoControl::shownArea() {
+    if (!native || !layer) return std::nullopt;
+    std::lock_guard guard(controlsLock());
+    if (!native->showing() || !layer->surface()) return std::nullopt;
+    return std::make_pair(layer->surface(), native->surfaceRect());
 }
 
 void LogoControl::setVisible(bool on) {

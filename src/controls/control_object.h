@@ -7,6 +7,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,12 @@ public:
     // resized; nothing by default.
     virtual void visibilityChanged(bool shown) {}
     virtual void geometryChanged() {}
+    // Whether the object takes events now: its native control shows, unless the control shows
+    // itself otherwise (a text box that does not edit shows as a picture). Global lock held.
+    virtual bool takesEvents();
+    // Where the object shows on its surface (that surface's pixels), when it shows: its native
+    // control's rectangle unless it shows itself otherwise. Global lock held.
+    virtual std::optional<std::pair<Surface*, Rect>> shownArea();
 
 private:
     tmultiobject& m_self;

@@ -1,4 +1,4 @@
-// The Logo records of the controls: buttons, tool buttons, toolbars and sliders.
+// The Logo records of the controls: buttons, tool buttons, toolbars, sliders and text boxes.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,11 @@
 #include <string>
 
 #include "controls/control_object.h"
+#include "controls/font_toolbar.h"
 #include "controls/glyph_button.h"
 #include "controls/slider_control.h"
+#include "controls/text_box_control.h"
+#include "controls/text_picture.h"
 #include "objects/multiobject.h"
 #include "objects/process.h"
 
@@ -76,6 +79,71 @@ public:
     std::int32_t thumbLengthSetting = SliderControl::kDefaultThumbLength;  // as given; drawing clamps it
 };
 
+// TextBox: formatted text edited on its page, or shown as a picture among the turtles. Its
+// position and size are those of its client area (the editor's frame lies around it). Every field
+// is guarded by the global lock.
+class ttext : public tControlObject, public LogoControl, public TextBoxOwner, public FontToolbarOwner {
+public:
+    explicit ttext(bool instance);
+    ~ttext() override;
+    void OnCreate(ProcessContext& cx) override;
+    void OnErased() override;
+    bool SavesProperty(PropertyRowId row) const override;
+
+    TextBoxControl& box() { return static_cast<TextBoxControl&>(*native); }
+    // The client area in its surface's pixels.
+    Rect client();
+    void setClient(const Rect& r);
+
+    // The two modes (switching ends the editing of the box that edits, unless one of them stays
+    // editing), shown or hidden.
+    void setEditing(bool on);
+    void setShown(bool on);
+    // The content changed: heights fitted, the picture rendered again when it shows, and onChange
+    // raised when the user changed it.
+    void contentChanged(bool byUser);
+    // The picture of the content as it is now (rendered from the editor).
+    tLogoPicture renderPicture();
+    void refreshPicture();
+    void showToolbar(bool on);
+    void restack(bool front);
+
+    // ---- LogoControl ----
+    bool takesEvents() override;
+    std::optional<std::pair<Surface*, Rect>> shownArea() override;
+    void geometryChanged() override;
+
+    // ---- TextBoxOwner ----
+    void keyPressed() override;
+    void userChanged() override { contentChanged(true); }
+    bool leaveAsked() override;
+    bool toolbarKey() override;
+    bool resizable() override;
+    void resizedByUser(const Rect& outer) override;
+    void focusEntered() override;
+
+    // ---- FontToolbarOwner ----
+    void toolbarFormat(const rich::CharFormat& format, std::uint32_t mask) override;
+    void toolbarToggle(rich::FormatField field) override;
+    void toolbarDone() override;
+
+    bool shown = true;
+    bool editing = false;
+    bool transparent = false;
+    bool stayEditing = false;
+    bool growWithValue = true;
+    bool toolbarWanted = false;  // the toolbar shows whenever the box does
+    std::unique_ptr<TextPicture> picture;
+    std::unique_ptr<FontToolbar> toolbar;
+    ControlEvents events{evOnChange};
+
+private:
+    void fitOneLine();
+    void grow();
+    void placeToolbar();
+    void applyVisibility();
+};
+
 // ---- what the files of this folder share ----
 
 // Buttons and tool buttons (button_objects.cpp).
@@ -85,6 +153,8 @@ void registerToolbarClass(tMainLogoObject& main);
 void refitToolbars();
 // Sliders (slider_object.cpp).
 void registerSliderClass(tMainLogoObject& main);
+// Text boxes and printtotextbox (text_box_object.cpp).
+void registerTextBoxClass(tMainLogoObject& main);
 // The button picture of a setting: an image, a list of images or a file name (control_pictures.cpp).
 ImageData controlPictureOf(tlogoobject* v, Ref<tlogoobject>& asImage);
 

@@ -9,6 +9,7 @@ void registerControlClasses(tMainLogoObject& main) {
     registerButtonClasses(main);
     registerToolbarClass(main);
     registerSliderClass(main);
+    registerTextBoxClass(main);
 }
 
 } // namespace qm

@@ -10,8 +10,8 @@
 
 namespace qm {
 
-// Makes the classes Button, ToolButton, ToolWindow and Slider with their procedures and the main
-// object's `activetoolbutton?`.
+// Makes the classes Button, ToolButton, ToolWindow, Slider and TextBox with their procedures and
+// the main object's `activetoolbutton?` and `printtotextbox`.
 void registerControlClasses(tMainLogoObject& main);
 
 // The page's mouse as the controls see it first (a ControlMouseHook of the page's input).
@@ -24,6 +24,9 @@ tmultiobject* activeToolObject();
 // Esc in the main window: the active tool button, if any, is released as clicking it up would
 // release it (onRelease, then onClick). Takes the global lock unless the caller holds it.
 void releaseActiveToolButton();
+
+// The text box a picture among the turtles stands for (a StandInOwner of the page's mouse), or nil.
+tmultiobject* textBoxOfPicture(const SurfaceObject* object);
 
 // Told whenever a toolbar shows or hides, so that the main window fits itself to its content
 // again. With the global lock held; nil: nothing is told.

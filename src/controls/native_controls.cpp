@@ -369,6 +369,11 @@ void cancelControlTimer(std::uint64_t id) {
     if (g_timers && id) g_timers->cancel(id);
 }
 
+void refreshControlCursor(NativeControl* c) {
+    QM_ASSERT_LOCK_HELD();
+    if (c && c->layer && c->layer->hovered() == c) showCursorOf(c);
+}
+
 void setControlCursorListener(ControlCursorListener listener) {
     QM_ASSERT_LOCK_HELD();
     g_cursorListener = std::move(listener);

@@ -209,5 +209,8 @@ void cancelControlTimer(std::uint64_t id);
 // the window; global lock held.
 using ControlCursorListener = std::function<void(std::optional<platform::CursorShape>)>;
 void setControlCursorListener(ControlCursorListener listener);
+// The shape over a control changed while the pointer stays on it (a text box's frame and its text):
+// shown again when it is the hovered control. Global lock held.
+void refreshControlCursor(NativeControl* c);
 
 } // namespace qm

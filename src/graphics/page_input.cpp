@@ -23,10 +23,22 @@ bool ScreenHolder::takesMouse() const {
     return o && !o->erased;
 }
 
-// Only the turtles of live turtle objects take the mouse; a selection frame and an erased turtle
-// leave the point to what lies beneath.
+namespace {
+StandInOwner g_standIn = nullptr;
+
+// The Logo object a surface object belongs to: a turtle's, or the one a stand-in is for.
+tmultiobject* logoObjectOf(const SurfaceObject* o) {
+    if (tTurtle* t = ownerOf(const_cast<SurfaceObject*>(o))) return t;
+    return g_standIn ? g_standIn(o) : nullptr;
+}
+} // namespace
+
+void setStandInOwner(StandInOwner hook) { g_standIn = hook; }
+
+// Only the turtles of live turtle objects (and what stands for a live object) take the mouse; a
+// selection frame and an erased turtle leave the point to what lies beneath.
 bool ScreenHolder::objectTakesMouse(const SurfaceObject& object) const {
-    const tTurtle* t = ownerOf(const_cast<SurfaceObject*>(&object));
+    const tmultiobject* t = logoObjectOf(&object);
     return t && !t->erased;
 }
 
@@ -41,8 +53,10 @@ struct Target {
 
 Target targetAt(tlogopage* page, Point p) {
     const SurfaceHit h = page->surface->hitTree(p);
-    if (h.object)
+    if (h.object) {
         if (tTurtle* t = ownerOf(h.object)) return {t, h.relative, t->turtle.get()};
+        if (tmultiobject* o = logoObjectOf(h.object)) return {o, h.relative, nullptr};
+    }
     if (h.surface != page->surface.get())
         if (auto* pane = dynamic_cast<tlogopane*>(h.surface->owner())) return {pane, h.relative, nullptr};
     return {page, h.relative, nullptr};

@@ -11,6 +11,7 @@
 namespace qm {
 
 class Surface;
+class SurfaceObject;
 class tlogopage;
 
 // What comes from the window, in absolute pixels of the page shown (y down, from its top-left pixel).
@@ -79,6 +80,13 @@ void setControlMouseHook(ControlMouseHook hook);
 enum class PageInputState { Outside, Hovering, Held, Moving };
 PageInputState pageInputState(tlogopage* page);
 #endif
+
+// Surface objects that are not turtles but stand for a Logo object (a text box that does not edit
+// shows as a picture among the turtles): the object, or nil. The page's mouse treats such an object
+// as it treats a turtle, raising the events of the object it stands for. Set once at start-up;
+// called with the global lock held.
+using StandInOwner = tmultiobject* (*)(const SurfaceObject* object);
+void setStandInOwner(StandInOwner hook);
 
 // Erasing a page: its state is forgotten and a move with the mouse ends, so nothing is held once the
 // pages have gone. With the global lock held.

@@ -194,19 +194,14 @@ std::optional<Point> visibleObjectCentre(const std::string& utf8Name) {
         const Point origin = screenOriginOf(*pane->surface);
         return Point{origin.x - pageAt.x + pane->surface->width() / 2, origin.y - pageAt.y + pane->surface->height() / 2};
     }
-    // A control: the middle of its rectangle, when it shows on the page shown (or a pane of it).
-    if (auto* c = dynamic_cast<LogoControl*>(obj); c && c->native && c->layer) {
-        Surface* s = c->layer->surface();
-        Rect r;
-        bool showing;
-        {
-            std::lock_guard guard(controlsLock());
-            r = c->native->surfaceRect();
-            showing = c->native->showing();
-        }
+    // A control: the middle of where it shows, when it shows on the page shown (or a pane of it).
+    if (auto* c = dynamic_cast<LogoControl*>(obj); c && c->native) {
+        const auto area = c->shownArea();
+        if (!area) return std::nullopt;
+        const auto [s, r] = *area;
         const Surface* root = s;
         while (root && root->parent()) root = root->parent();
-        if (!s || !showing || root != page->surface.get()) return std::nullopt;
+        if (root != page->surface.get()) return std::nullopt;
         const Point origin = screenOriginOf(*s);
         return Point{origin.x - pageAt.x + r.left + r.width() / 2, origin.y - pageAt.y + r.top + r.height() / 2};
     }

@@ -9,6 +9,7 @@
 //   objects/events      setToolAction                   controls: the active tool's action
 //   objects             setActiveToolSource             controls: the active tool button
 //   graphics/page_input setControlMouseHook             controls: the page's mouse to the controls
+//   graphics/page_input setStandInOwner                 controls: the text box a picture stands for
 //   primitives/keyboard focusHook                       controls: the focused control's keys
 //   primitives/keyboard escapeHook                      controls: Esc releases the active tool
 //   primitives/keyboard selectionHook                   graphics: a selection's keys
@@ -50,6 +51,7 @@ void wireLayers(Engine& engine) {
     setToolAction(toolAction);
     setActiveToolSource(activeToolObject);
     setControlMouseHook(controlMouse);
+    setStandInOwner(textBoxOfPicture);
     Keyboard& keys = keyboard();
     keys.focusHook = focusKey;
     keys.escapeHook = releaseActiveToolButton;

@@ -1,6 +1,8 @@
 // The primitive families of the main object, registered in the start-up order.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "primitives/main_object.h"
@@ -21,9 +23,19 @@ void registerTimePrimitives(tMainLogoObject& main);
 void registerWorkspacePrimitives(tMainLogoObject& main);
 void registerHostPrimitives(tMainLogoObject& main);
 
-// The main object's text output: the memory stream printto opened, else the process's
-// own output (the engine's standard output when nothing else was given).
+// The main object's text output: the memory stream printto opened or the sink printtotextbox
+// opened, else the process's own output (the engine's standard output when nothing else was given).
 void writeText(ProcessContext& cx, const std::string& text);
+// A text output stream into something above the primitives (a text box): what is printed is
+// handed to it. Called with the global lock held.
+class TextOutputSink {
+public:
+    virtual ~TextOutputSink() = default;
+    virtual void write(const std::string& cp1250) = 0;
+};
+// Makes `sink` the text output stream, closing the one before (a memory stream puts its text on
+// the clipboard as it closes); nil closes the stream.
+void openTextOutput(std::shared_ptr<TextOutputSink> sink);
 // Counts a repaint of the main drawing surface, for .paintcnt.
 void noteScreenRepaint();
 // The project's changed flag as .setchanged left it.

@@ -1,5 +1,6 @@
-// The main object's text streams: printto and printtotextbox redirect the text output,
-// readfrom opens a text input that readlist, readword, readchar and eof? read; clipboard.
+// The main object's text streams: printto redirects the text output (printtotextbox, which
+// belongs to the text boxes, opens a sink here), readfrom opens a text input that readlist,
+// readword, readchar and eof? read; clipboard.
 #include <algorithm>
 
 #include "primitives/clipboard.h"
@@ -18,6 +19,7 @@ namespace {
 struct TextStreams {
     bool outputOpen = false;  // a memory stream bound for the clipboard
     std::string output;
+    std::shared_ptr<TextOutputSink> sink;  // or a stream into something else
     bool inputOpen = false;   // a memory stream filled from the clipboard
     std::string input;
     size_t inputPos = 0;
@@ -35,6 +37,7 @@ void closeOutput() {
     if (s.outputOpen) textClipboard().setText(s.output);
     s.outputOpen = false;
     s.output.clear();
+    s.sink.reset();
 }
 
 void primPrintto(ProcessContext& cx, int32_t n) {
@@ -48,17 +51,6 @@ void primPrintto(ProcessContext& cx, int32_t n) {
         throw eLogoException(erNoSave, target);  // no file output
     }
     finish(cx, n, nullptr);
-}
-
-// Output into a text box: no object is one yet, so any name other than [] is refused.
-void primPrinttotextbox(ProcessContext& cx, int32_t n) {
-    tlogoobject* target = input(cx, n, 0);
-    if (target->IsList() && target->IsEmpty()) {
-        closeOutput();
-        finish(cx, n, nullptr);
-        return;
-    }
-    throw eLogoException(erNoTextboxName, target);
 }
 
 void primReadfrom(ProcessContext& cx, int32_t n) {
@@ -132,7 +124,6 @@ void primClipboard(ProcessContext& cx, int32_t n) {
 
 const PrimitiveRow kStreamPrimitives[] = {
     {"printto", DescKind::Main, 1, false, etFun, primPrintto},
-    {"printtotextbox", DescKind::Main, 1, false, etFun, primPrinttotextbox},
     {"readchar", DescKind::Main, 0, false, etFun, primReadchar},
     {"eof?", DescKind::Main, 0, false, etFun, primEofP},
     {"readfrom", DescKind::Main, 1, false, etFun, primReadfrom},
@@ -146,7 +137,13 @@ const PrimitiveRow kStreamPrimitives[] = {
 void writeText(ProcessContext& cx, const std::string& text) {
     TextStreams& s = streams();
     if (s.outputOpen) s.output += text;
+    else if (s.sink) s.sink->write(text);
     else if (cx.output) cx.output->write(text);
+}
+
+void openTextOutput(std::shared_ptr<TextOutputSink> sink) {
+    closeOutput();
+    streams().sink = std::move(sink);
 }
 
 void registerStreamPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kStreamPrimitives); }
