@@ -36,11 +36,14 @@ ttext& textOf(tmultiobject* self) {
     return *t;
 }
 
-// The face text boxes start with: Tahoma where it is installed, else Arial.
+// The face text boxes start with: Tahoma where it is installed, else Arial. The stand-in Tahoma
+// that comes with Wine's fonts (installed for the faces projects name) does not count: at the sizes
+// of text boxes its bold has the thin stems of its regular face, so bold text would not show.
 const std::string& defaultFace() {
     static const std::string face = [] {
         const auto f = Font::open(FontRequest{"Tahoma", -13});
-        return f && sameName(f->family(), "Tahoma") ? std::string("Tahoma") : std::string("Arial");
+        const bool real = f && sameName(f->family(), "Tahoma") && f->file().find("/wine/") == std::string::npos;
+        return real ? std::string("Tahoma") : std::string("Arial");
     }();
     return face;
 }

@@ -74,8 +74,8 @@ void renderText(Bitmap& target, const Rect& area, const Rect& clipIn, const Rich
         const std::size_t k = layout.lineOf(*o.caret);
         const LayoutLine& line = layout.lines[k];
         const std::int64_t x = left + layout.xOf(*o.caret);
-        const Rect r = Rect::fromSize(x, top + line.top, 1, std::max<std::int64_t>(line.height, 1));
-        target.fill(r.intersected(clip), o.caretColour);
+        const Rect r = Rect::fromSize(x, top + line.top, 1, std::max<std::int64_t>(line.height, 1)).intersected(clip);
+        for (std::int64_t yy = r.top; yy < r.bottom; ++yy) target.setPixel(x, yy, target.pixel(x, yy) ^ kRgbMask);
     }
 }
 

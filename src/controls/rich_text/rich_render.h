@@ -28,9 +28,9 @@ struct RenderOptions {
     std::size_t selectionEnd = 0;
     Rgb selectionBack = 0x6A240A;  // rgb(10, 36, 106)
     Rgb selectionText = kWhite;
-    // The caret's position, when it is shown: a line of one pixel as tall as its line.
+    // The caret's position, when it is shown: a line of one pixel as tall as its line, the pixels
+    // under it inverted, so that it shows on any colour (the selection's too).
     std::optional<std::size_t> caret;
-    Rgb caretColour = kBlack;
     // Pixels the text is scrolled up and left by.
     std::int64_t scrollY = 0;
     std::int64_t scrollX = 0;

@@ -329,11 +329,12 @@ TEST(Render, SelectionCaretAndMask) {
     renderText(b, area, area, d, l, o);
     const std::int64_t a = kMarginX + l.xOf(1), end = kMarginX + l.xOf(2);
     // The background where nothing is drawn, the highlight behind the selected letter's top pixel
-    // row, and the caret after it, as tall as the line.
+    // row, and the caret after it, as tall as the line, inverting what it covers.
     EXPECT_EQ(b.pixel(39, 19), rgb(255, 255, 0));
     EXPECT_EQ(b.pixel(a, kMarginY), o.selectionBack);
-    EXPECT_EQ(b.pixel(end, kMarginY), kBlack);
-    EXPECT_EQ(b.pixel(end, kMarginY + l.lines[0].height - 1), kBlack);
+    EXPECT_EQ(b.pixel(end, kMarginY), rgb(0, 0, 255));
+    EXPECT_EQ(b.pixel(end, kMarginY + l.lines[0].height - 1), rgb(0, 0, 255));
+    EXPECT_EQ(b.pixel(end, kMarginY + l.lines[0].height), rgb(255, 255, 0));
     // Drawn as a mask: only black on white, and ink where the letters are.
     Bitmap m = *Bitmap::create(40, 20, kBlack);
     RenderOptions mo;
