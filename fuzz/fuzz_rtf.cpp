@@ -1,11 +1,10 @@
 // The RTF reader of text boxes on untrusted bytes: every input ends in one pass with a document
-// whose runs hold, within the limits; what it makes is written and read back unchanged, and laid
-// out without fault.
+// whose runs hold, within the limits, and what it makes is written and read back unchanged. (Laying
+// it out opens fonts, which the engine keeps for good: the unit tests lay out what readers make.)
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "controls/rich_text/rich_layout.h"
 #include "controls/rich_text/rtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,9 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the reader made survives the writer and the reader again.
     const RtfResult back = readRtf(writeRtf(r.doc), CharFormat{});
     if (!back.complete || !(back.doc == r.doc)) __builtin_trap();
-    if (r.doc.size() < 4096) {
-        const Layout l = layoutDocument(r.doc, 200, true, CharFormat{});
-        if (l.lines.empty()) __builtin_trap();
-    }
     return 0;
 }

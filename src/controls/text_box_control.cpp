@@ -110,9 +110,9 @@ int TextBoxControl::edgesAt(Point p) const {
 
 bool TextBoxControl::mousePress(const ControlMouse& m) {
     if (m.button != 0 || !enabled || !mayPress()) return false;
-    const int edges = edgesAt(m.at);
+    // A box that may not be resized takes its frame for text.
+    const int edges = owner && owner->resizable() ? edgesAt(m.at) : 0;
     if (edges) {
-        if (!owner || !owner->resizable()) return true;  // a box that may not be resized: nothing
         m_dragEdges = edges;
         std::lock_guard guard(controlsLock());
         m_dragRect = rect;

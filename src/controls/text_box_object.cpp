@@ -701,8 +701,13 @@ void ttext::refreshPicture() { picture->setPicture(renderPicture()); }
 
 void ttext::contentChanged(bool byUser) {
     if (byUser) markProjectChanged();
-    if (read(*this, [](TextBoxControl& b) { return b.oneLine; })) fitOneLine();
-    else grow();
+    if (read(*this, [](TextBoxControl& b) { return b.oneLine; })) {
+        // A one-line box holds no break, whatever gives it text.
+        box().edit([](rich::RichEditor& e) { e.keepFirstLine(); });
+        fitOneLine();
+    } else {
+        grow();
+    }
     if (!editing) refreshPicture();
     if (byUser) events.raiseCoalesced(this, evOnChange);
 }

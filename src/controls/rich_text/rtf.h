@@ -22,6 +22,9 @@ struct RtfLimits {
     std::size_t maxText = 16 * 1024 * 1024;  // characters of the document made
     std::size_t maxFonts = 4096;             // entries of the font table
     std::size_t maxColours = 4096;           // entries of the colour table
+    // Different fonts (face, size and styles) the text may use: each is a font the box opens and
+    // keeps, so a document may not ask for thousands.
+    std::size_t maxFontsUsed = 256;
 };
 
 struct RtfResult {

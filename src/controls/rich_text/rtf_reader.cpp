@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -108,6 +110,7 @@ private:
 
     std::string m_text;
     std::vector<Run> m_runs;
+    std::set<std::tuple<std::string, int, bool, bool, bool, bool>> m_fontsUsed;
     bool m_formatDirty = true;
     CharFormat m_format;
     bool m_complete = true;
@@ -196,10 +199,11 @@ void Reader::groupClose() {
 }
 
 void Reader::finishFont() {
+    // Blanks around the name are no part of it, also where cutting it to its length leaves one.
     std::string name = m_font.name;
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
-    while (!name.empty() && name.back() == ' ') name.pop_back();
     if (name.size() > kMaxFaceLength) name.resize(kMaxFaceLength);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     if (m_fonts.size() < m_limits.maxFonts || m_fonts.count(m_fontNumber)) m_fonts[m_fontNumber] = {name, m_font.charset};
     m_font = {};
     m_fontStarted = false;
@@ -417,7 +421,16 @@ void Reader::emit(unsigned char c) {
     }
     bool same = !m_runs.empty();
     if (m_formatDirty) {
-        m_format = currentFormat();
+        const CharFormat f = currentFormat();
+        auto key = std::make_tuple(f.face, f.size, f.bold, f.italic, f.underline, f.strikeOut);
+        if (!m_fontsUsed.count(key)) {
+            if (m_fontsUsed.size() >= m_limits.maxFontsUsed) {
+                stop();
+                return;
+            }
+            m_fontsUsed.insert(std::move(key));
+        }
+        m_format = f;
         m_formatDirty = false;
         same = same && m_runs.back().format == m_format;
     }

@@ -454,12 +454,33 @@ TEST(Rtf, HostileInputEndsAtOnceWithWhatItRead) {
     EXPECT_EQ(readRtf("{\\rtf1 {\\b bold {\\i both", plain()).doc.text(), "bold both");
 }
 
+TEST(Rtf, AFaceCutToItsLengthLosesTheBlankItEndsWith) {
+    // 30 characters, a blank, then more: the name is cut after the blank, which then goes too, so
+    // that the face reads back as it was written.
+    const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 " + std::string(30, 'a') + " bcd;}}\\f0 x}";
+    const RtfResult r = readRtf(rtf, plain());
+    EXPECT_EQ(r.doc.formatAt(0, plain()).face, std::string(30, 'a'));
+    EXPECT_EQ(readRtf(writeRtf(r.doc), plain()).doc, r.doc);
+}
+
 TEST(Rtf, TheTextItMakesIsLimited) {
     RtfLimits limits;
     limits.maxText = 10;
     const RtfResult r = readRtf("{\\rtf1 0123456789abcdef}", plain(), limits);
     EXPECT_FALSE(r.complete);
     EXPECT_EQ(r.doc.text(), "0123456789");
+}
+
+TEST(Rtf, SoAreTheFontsItsTextUses) {
+    // Every size a font of its own: the text stops where one more would be needed, while colours
+    // change nothing.
+    std::string rtf = "{\\rtf1{\\colortbl;\\red9\\green0\\blue0;}";
+    for (int i = 1; i <= 300; ++i) rtf += "\\fs" + std::to_string(2 * i) + " x\\cf" + std::to_string(i % 2) + " y";
+    rtf += "}";
+    const RtfResult r = readRtf(rtf, plain());
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.doc.size(), 2 * 256u);
+    EXPECT_TRUE(r.doc.valid());
 }
 
 } // namespace
