@@ -102,9 +102,10 @@ public:
     // The content changed: heights fitted, the picture rendered again when it shows, and onChange
     // raised when the user changed it.
     void contentChanged(bool byUser);
-    // The picture of the content as it is now (rendered from the editor).
+    // The picture of the content as it is now (rendered from the editor), given to the picture
+    // graphic; unless `always`, only when the text changed where the picture shows it.
     tLogoPicture renderPicture();
-    void refreshPicture();
+    void refreshPicture(bool always = true);
     void showToolbar(bool on);
     void restack(bool front);
 

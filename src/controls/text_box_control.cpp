@@ -34,7 +34,16 @@ Rect TextBoxControl::clientRect() const { return look::shrink(rect, kBorder); }
 
 void TextBoxControl::relayout() {
     const Rect c = clientRect();
-    layout = rich::layoutDocument(editor.document(), rich::wrapWidthFor(c.width()), !oneLine, editor.typingFormat());
+    const std::int64_t width = rich::wrapWidthFor(c.width());
+    const bool wrap = !oneLine;
+    std::size_t from = editor.takeChangedFrom();
+    m_pictureChangedFrom = std::min(m_pictureChangedFrom, from);
+    // Another width or wrap lays everything out again; else what follows the change.
+    if (width != m_laidWidth || wrap != m_laidWrap || layout.lines.empty()) from = 0;
+    else if (from == rich::RichEditor::kUnchanged) from = editor.document().size();
+    layout = rich::layoutDocument(editor.document(), width, wrap, editor.typingFormat(), &layout, from);
+    m_laidWidth = width;
+    m_laidWrap = wrap;
 }
 
 void TextBoxControl::keepCaretInSight() {
@@ -45,6 +54,15 @@ void TextBoxControl::keepCaretInSight() {
     else if (line.top + line.height > scrollY + visible) scrollY = line.top + line.height - visible;
     scrollY = std::clamp<std::int64_t>(scrollY, 0, std::max<std::int64_t>(layout.height - visible, 0));
     if (line.top < scrollY) scrollY = line.top;
+}
+
+bool TextBoxControl::pictureStale() const {
+    if (m_pictureChangedFrom == rich::RichEditor::kUnchanged) return false;
+    // The first line the picture does not show, and where it starts.
+    const std::int64_t shown = clientRect().height() - rich::kMarginY;
+    for (const rich::LayoutLine& l : layout.lines)
+        if (l.top >= shown) return m_pictureChangedFrom < l.start;
+    return true;
 }
 
 tLogoPicture TextBoxControl::renderPicture(bool transparent) const {

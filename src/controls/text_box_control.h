@@ -93,6 +93,11 @@ public:
     // The content as a picture of the client area's size: the background, or (transparent) black
     // with a mask that lets through only the text's ink. Controls lock held.
     tLogoPicture renderPicture(bool transparent) const;
+    // Whether the text changed where the picture shows it since the picture was last shown (see
+    // pictureShown): text changed only below the client area's bottom leaves it as it was.
+    // Controls lock held.
+    bool pictureStale() const;
+    void pictureShown() { m_pictureChangedFrom = rich::RichEditor::kUnchanged; }
 
     // Changes the editor under the controls lock, lays the text out again, keeps the caret in
     // sight and repaints. Not with the controls lock held.
@@ -126,6 +131,11 @@ private:
     void paste();
     bool editKey(const KeyRecord& k);
 
+    // Controls lock: what the layout was made for, and the first position changed since the
+    // picture was rendered.
+    std::int64_t m_laidWidth = -1;
+    bool m_laidWrap = true;
+    std::size_t m_pictureChangedFrom = 0;
     // global lock:
     bool m_selecting = false;
     int m_dragEdges = 0;

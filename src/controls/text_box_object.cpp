@@ -697,7 +697,16 @@ tLogoPicture ttext::renderPicture() {
     return box().renderPicture(transparent);
 }
 
-void ttext::refreshPicture() { picture->setPicture(renderPicture()); }
+void ttext::refreshPicture(bool always) {
+    tLogoPicture p;
+    {
+        std::lock_guard guard(controlsLock());
+        if (!always && !box().pictureStale()) return;
+        p = box().renderPicture(transparent);
+        box().pictureShown();
+    }
+    picture->setPicture(p);
+}
 
 void ttext::contentChanged(bool byUser) {
     if (byUser) markProjectChanged();
@@ -708,7 +717,7 @@ void ttext::contentChanged(bool byUser) {
     } else {
         grow();
     }
-    if (!editing) refreshPicture();
+    if (!editing) refreshPicture(false);
     if (byUser) events.raiseCoalesced(this, evOnChange);
 }
 

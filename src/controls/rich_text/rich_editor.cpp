@@ -131,7 +131,16 @@ void RichEditor::lineEnd(const Layout& layout, bool extend) {
 
 // ---- changes ----
 
-void RichEditor::changed() { ++m_revision; }
+void RichEditor::changed(std::size_t from) {
+    ++m_revision;
+    m_changedFrom = std::min(m_changedFrom, from);
+}
+
+std::size_t RichEditor::takeChangedFrom() {
+    const std::size_t from = m_changedFrom;
+    m_changedFrom = kUnchanged;
+    return from;
+}
 
 void RichEditor::remember(bool typing) {
     if (!(typing && m_typing)) {
@@ -150,7 +159,7 @@ void RichEditor::setDocument(RichDocument doc) {
     m_typing = false;
     m_goalX.reset();
     clearPending();
-    changed();
+    changed(0);
 }
 
 CharFormat RichEditor::typingFormat() const {
@@ -181,7 +190,7 @@ void RichEditor::typeText(std::string_view text, bool typing) {
     m_goalX.reset();
     clearPending();
     m_typing = typing && (t.size() != 1 || (t[0] != ' ' && t[0] != kBreak));
-    changed();
+    changed(at);
 }
 
 void RichEditor::insertDocument(const RichDocument& doc) {
@@ -192,7 +201,7 @@ void RichEditor::insertDocument(const RichDocument& doc) {
     m_caret = m_anchor = at + doc.size();
     m_goalX.reset();
     clearPending();
-    changed();
+    changed(at);
 }
 
 bool RichEditor::deleteSelection() {
@@ -203,7 +212,7 @@ bool RichEditor::deleteSelection() {
     m_caret = m_anchor = at;
     m_goalX.reset();
     clearPending();
-    changed();
+    changed(at);
     return true;
 }
 
@@ -240,7 +249,7 @@ void RichEditor::applyFormat(const CharFormat& format, std::uint32_t mask) {
     if (m_undo.size() > kUndoLimit) m_undo.erase(m_undo.begin());
     m_redo.clear();
     m_typing = false;
-    changed();
+    changed(selectionStart());
 }
 
 void RichEditor::toggle(FormatField field) {
@@ -264,16 +273,17 @@ bool RichEditor::keepFirstLine() {
     m_caret = std::min(m_caret, m_doc.size());
     m_anchor = std::min(m_anchor, m_doc.size());
     clearPending();
-    changed();
+    changed(at);
     return true;
 }
 
 void RichEditor::appendText(std::string_view text) {
     const std::string t = normaliseBreaks(text);
     if (t.empty()) return;
-    m_doc.append(t, m_doc.formatAt(m_doc.size(), m_base));
+    const std::size_t at = m_doc.size();
+    m_doc.append(t, m_doc.formatAt(at, m_base));
     m_typing = false;
-    changed();
+    changed(at);
 }
 
 bool RichEditor::undo() {
@@ -287,7 +297,7 @@ bool RichEditor::undo() {
     m_typing = false;
     m_goalX.reset();
     clearPending();
-    changed();
+    changed(0);
     return true;
 }
 
@@ -302,7 +312,7 @@ bool RichEditor::redo() {
     m_typing = false;
     m_goalX.reset();
     clearPending();
-    changed();
+    changed(0);
     return true;
 }
 

@@ -89,6 +89,10 @@ public:
 
     // Counts every change of the content; drawing and rendering compare it.
     std::uint64_t revision() const { return m_revision; }
+    // The first position changed since the last call (kUnchanged: none), for laying out again only
+    // what follows it.
+    static constexpr std::size_t kUnchanged = static_cast<std::size_t>(-1);
+    std::size_t takeChangedFrom();
 
 private:
     struct Snapshot {
@@ -97,7 +101,7 @@ private:
         std::size_t anchor = 0;
     };
     void remember(bool typing);
-    void changed();
+    void changed(std::size_t from);
     void clearPending() { m_pending.reset(); }
 
     RichDocument m_doc;
@@ -110,6 +114,7 @@ private:
     std::vector<Snapshot> m_redo;
     bool m_typing = false;  // the last step was typing that the next typed character may join
     std::uint64_t m_revision = 0;
+    std::size_t m_changedFrom = 0;  // nothing laid out yet
 };
 
 } // namespace qm::rich

@@ -51,7 +51,10 @@ std::shared_ptr<const Font> fontOf(const CharFormat& f) {
     return Font::open(r);
 }
 
-int charWidth(const Font& font, unsigned char c) {
+namespace {
+
+// The widths of a font's characters: measured the first time, kept (a map's entries never move).
+const std::array<std::int16_t, 256>& widthsOf(const Font& font) {
     std::lock_guard guard(g_widthsLock);
     auto it = g_widths.find(&font);
     if (it == g_widths.end()) {
@@ -62,34 +65,76 @@ int charWidth(const Font& font, unsigned char c) {
         }
         it = g_widths.emplace(&font, w).first;
     }
-    return it->second[c];
+    return it->second;
 }
 
-Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, const CharFormat& endFormat) {
+} // namespace
+
+int charWidth(const Font& font, unsigned char c) { return widthsOf(font)[c]; }
+
+Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, const CharFormat& endFormat,
+                      const Layout* before, std::size_t changedFrom) {
     const std::string& text = doc.text();
     const std::size_t n = text.size();
-    // Each run's font once; each character points at its run's.
-    std::vector<std::shared_ptr<const Font>> fonts;
-    std::vector<CharInfo> info(n);
-    std::vector<std::int64_t> widths(n, 0);
-    {
-        std::size_t at = 0;
-        for (const Run& r : doc.runs()) {
-            fonts.push_back(fontOf(r.format));
-            const Font* f = fonts.back().get();
-            const Metrics m = metricsOf(f);
-            for (std::size_t i = 0; i < r.length && at < n; ++i, ++at) {
-                info[at] = {f, m};
-                widths[at] = f ? charWidth(*f, static_cast<unsigned char>(text[at])) : 0;
-            }
-        }
-    }
-    const std::shared_ptr<const Font> endFont = fontOf(endFormat);
-    const Metrics endMetrics = metricsOf(endFont.get());
-
     Layout L;
     std::size_t pos = 0;
     std::int64_t top = 0;
+    // The lines of whole paragraphs before the change stay as they were.
+    if (before && changedFrom > 0 && !before->lines.empty()) {
+        const std::size_t from = std::min(changedFrom, n);
+        const std::size_t brk = from == 0 ? std::string::npos : text.rfind(kBreak, from - 1);
+        const std::size_t paragraph = brk == std::string::npos ? 0 : brk + 1;
+        std::size_t keep = 0;
+        while (keep < before->lines.size() && before->lines[keep].start < paragraph) ++keep;
+        // They must end exactly where the paragraph starts, with its break.
+        if (keep > 0 && before->lines[keep - 1].hardBreak && before->lines[keep - 1].next == paragraph) {
+            L.lines.assign(before->lines.begin(), before->lines.begin() + static_cast<std::ptrdiff_t>(keep));
+            for (const LayoutLine& l : L.lines) L.width = std::max(L.width, l.width());
+            pos = paragraph;
+            top = L.lines.back().top + L.lines.back().height;
+        }
+    }
+    // Each run's font once; each character from `pos` on points at its run's.
+    std::vector<std::shared_ptr<const Font>> fonts;
+    std::vector<CharInfo> info(n - pos);
+    std::vector<std::int64_t> widths(n - pos, 0);
+    {
+        std::size_t runStart = 0;
+        std::size_t ri = doc.runIndexAt(pos, &runStart);
+        std::size_t at = pos;
+        for (; ri < doc.runs().size() && at < n; ++ri) {
+            const Run& r = doc.runs()[ri];
+            fonts.push_back(fontOf(r.format));
+            const Font* f = fonts.back().get();
+            const Metrics m = metricsOf(f);
+            const std::array<std::int16_t, 256>* w = f ? &widthsOf(*f) : nullptr;
+            const std::size_t end = std::min(runStart + r.length, n);
+            for (; at < end; ++at) {
+                info[at - pos] = {f, m};
+                widths[at - pos] = w ? (*w)[static_cast<unsigned char>(text[at])] : 0;
+            }
+            runStart += r.length;
+        }
+    }
+    const std::size_t base = pos;
+    auto infoAt = [&](std::size_t i) -> const CharInfo& { return info[i - base]; };
+    auto widthAt = [&](std::size_t i) { return widths[i - base]; };
+    const std::shared_ptr<const Font> endFont = fontOf(endFormat);
+    const Metrics endMetrics = metricsOf(endFont.get());
+
+    if (pos == n && n > 0 && !L.lines.empty()) {
+        // Only the empty line after a final break is left: in the break's format.
+        const Metrics bm = metricsOf(fontOf(doc.formatAt(n - 1, endFormat)).get());
+        LayoutLine empty;
+        empty.start = empty.end = empty.next = n;
+        empty.top = top;
+        empty.ascent = bm.ascent;
+        empty.height = bm.ascent + bm.descent;
+        empty.x.push_back(0);
+        L.lines.push_back(std::move(empty));
+        L.height = top + L.lines.back().height;
+        return L;
+    }
     for (;;) {
         LayoutLine line;
         line.start = pos;
@@ -97,7 +142,7 @@ Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, co
         std::size_t i = pos, lastBreak = std::string::npos;
         bool wrapped = false;
         while (i < n && text[i] != kBreak) {
-            const std::int64_t cw = text[i] == '\t' ? tabWidth(x) : widths[i];
+            const std::int64_t cw = text[i] == '\t' ? tabWidth(x) : widthAt(i);
             if (wrap && i > line.start && x + cw > width && !isBlank(text[i])) {
                 line.end = lastBreak != std::string::npos ? lastBreak : i;
                 wrapped = true;
@@ -122,14 +167,14 @@ Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, co
         Metrics m{0, 0};
         for (std::size_t k = line.start; k < line.end; ++k) {
             line.x.push_back(x);
-            x += text[k] == '\t' ? tabWidth(x) : widths[k];
-            m.ascent = std::max(m.ascent, info[k].metrics.ascent);
-            m.descent = std::max(m.descent, info[k].metrics.descent);
+            x += text[k] == '\t' ? tabWidth(x) : widthAt(k);
+            m.ascent = std::max(m.ascent, infoAt(k).metrics.ascent);
+            m.descent = std::max(m.descent, infoAt(k).metrics.descent);
         }
         line.x.push_back(x);
         if (line.end == line.start) {
             // An empty line is as tall as its break's format, or the end's.
-            m = line.hardBreak ? info[line.end].metrics : endMetrics;
+            m = line.hardBreak ? infoAt(line.end).metrics : endMetrics;
         }
         line.top = top;
         line.ascent = m.ascent;
@@ -138,7 +183,7 @@ Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, co
         L.width = std::max(L.width, line.width());
         const bool last = !line.hardBreak && line.end == n;
         const bool breakAtEnd = line.hardBreak && line.next == n;
-        const Metrics breakMetrics = line.hardBreak ? info[line.end].metrics : Metrics{};
+        const Metrics breakMetrics = line.hardBreak ? infoAt(line.end).metrics : Metrics{};
         L.lines.push_back(std::move(line));
         if (last) break;
         if (breakAtEnd) {
@@ -160,13 +205,11 @@ Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, co
 }
 
 std::size_t Layout::lineOf(std::size_t pos) const {
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const LayoutLine& l = lines[k];
-        if (pos < l.end) return k;
-        if (pos == l.end && (l.hardBreak || k + 1 == lines.size())) return k;
-        if (pos < l.next) return k;  // a blank of a wrap
-    }
-    return lines.empty() ? 0 : lines.size() - 1;
+    // The last line that starts at or before the position: where a wrapped line ends, the next
+    // line starts at that very position and takes it.
+    const auto after = std::upper_bound(lines.begin(), lines.end(), pos,
+                                        [](std::size_t p, const LayoutLine& l) { return p < l.start; });
+    return after == lines.begin() ? 0 : static_cast<std::size_t>(after - lines.begin()) - 1;
 }
 
 std::int64_t Layout::xOf(std::size_t pos) const {
@@ -178,8 +221,10 @@ std::int64_t Layout::xOf(std::size_t pos) const {
 
 std::size_t Layout::positionAt(std::int64_t x, std::int64_t y) const {
     if (lines.empty()) return 0;
-    std::size_t k = 0;
-    while (k + 1 < lines.size() && y >= lines[k].top + lines[k].height) ++k;
+    // The line under y: the first whose bottom lies below it, else the last.
+    const auto below = std::upper_bound(lines.begin(), lines.end(), y,
+                                        [](std::int64_t yy, const LayoutLine& l) { return yy < l.top + l.height; });
+    const std::size_t k = below == lines.end() ? lines.size() - 1 : static_cast<std::size_t>(below - lines.begin());
     const LayoutLine& l = lines[k];
     // The nearer edge of the character under x.
     for (std::size_t i = 0; i + 1 < l.x.size(); ++i) {

@@ -56,6 +56,11 @@ struct Layout {
 // Lays the document out. With `wrap`, lines break at blanks (a word longer than the width breaks
 // where it reaches it) so that they fit `width` pixels; blanks at a wrap stay on the line that
 // ends there. `endFormat` gives an empty document, and an empty last line, its height.
-Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, const CharFormat& endFormat);
+//
+// Given the layout of the same document before a change at `changedFrom` (with the same width and
+// wrap), the lines of the paragraphs wholly before that position are kept and only the rest is
+// laid out again: text appended to a long box costs its last paragraph.
+Layout layoutDocument(const RichDocument& doc, std::int64_t width, bool wrap, const CharFormat& endFormat,
+                      const Layout* before = nullptr, std::size_t changedFrom = 0);
 
 } // namespace qm::rich

@@ -177,6 +177,47 @@ TEST(Layout, HardBreaksAndTheTallestRun) {
     EXPECT_EQ(empty.height, big.height);
 }
 
+void expectSameLayout(const Layout& a, const Layout& b, const std::string& what) {
+    ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
+    EXPECT_EQ(a.height, b.height) << what;
+    EXPECT_EQ(a.width, b.width) << what;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+        const LayoutLine &x = a.lines[i], &y = b.lines[i];
+        EXPECT_TRUE(x.start == y.start && x.end == y.end && x.next == y.next && x.hardBreak == y.hardBreak &&
+                    x.top == y.top && x.height == y.height && x.ascent == y.ascent && x.x == y.x)
+            << what << ", line " << i;
+    }
+}
+
+TEST(Layout, LayingOutAfterAChangeGivesWhatLayingOutAllGives) {
+    RichEditor e;
+    e.setDocument(RichDocument("first paragraph of words\rsecond one, longer than a line is wide\rthird", plain()));
+    const std::int64_t width = widthOf("second one, longer");
+    Layout l = layoutDocument(e.document(), width, true, plain());
+    e.takeChangedFrom();
+    struct Step {
+        const char* what;
+        void (*change)(RichEditor&);
+    };
+    const Step steps[] = {
+        {"appended", [](RichEditor& x) { x.appendText(" and more text\rand a line"); }},
+        {"typed in the middle", [](RichEditor& x) { x.moveTo(30, false); x.typeText("WIDE WORDS ", false); }},
+        {"a break taken out", [](RichEditor& x) { x.select(24, 25); x.deleteSelection(); }},
+        {"a break put in", [](RichEditor& x) { x.moveTo(5, false); x.typeText("\r", false); }},
+        {"a format changed", [](RichEditor& x) { x.select(40, 50); x.applyFormat(sized(20), ffSize); }},
+        {"a break at the end", [](RichEditor& x) { x.appendText("\r"); }},
+        {"undone", [](RichEditor& x) { x.undo(); }},
+    };
+    for (const Step& s : steps) {
+        s.change(e);
+        const std::size_t from = e.takeChangedFrom();
+        ASSERT_NE(from, RichEditor::kUnchanged) << s.what;
+        const Layout part = layoutDocument(e.document(), width, true, plain(), &l, from);
+        expectSameLayout(part, layoutDocument(e.document(), width, true, plain()), s.what);
+        l = part;
+    }
+}
+
 TEST(Layout, PointsFindTheNearestBoundary) {
     RichDocument d("ab\rcd", plain());
     const Layout l = layoutDocument(d, 1000, true, plain());
