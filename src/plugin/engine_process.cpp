@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +37,8 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::string& program, 
     posix_spawnattr_destroy(&attr);
     if (error != 0) return nullptr;
     // Without a process descriptor (an old kernel) the waits look at the process now and then.
-    const int pidfd = pidfd_open(pid, 0);
+    // (By system call: the C library's own declaration is not usable from C++ in Debian 12.)
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     return std::unique_ptr<EngineProcess>(new EngineProcess(pid, pidfd));
 }
 
@@ -85,7 +86,7 @@ EngineProcess::Wait EngineProcess::wait(std::chrono::milliseconds limit, int fd)
 
 void EngineProcess::kill() {
     if (m_collected || m_pid <= 0) return;
-    if (m_pidfd >= 0) pidfd_send_signal(m_pidfd, SIGKILL, nullptr, 0);
+    if (m_pidfd >= 0) syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
     else ::kill(m_pid, SIGKILL);
     int status = 0;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {

@@ -245,7 +245,7 @@ struct HelperWindow::X {
         XSetWMNormalHints(d, b.w, &hints);
         XClassHint cls{const_cast<char*>("npQuelmar"), const_cast<char*>("QuelmarPluginMessage")};
         XSetClassHint(d, b.w, &cls);
-        XSelectInput(d, b.w, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask);
+        XSelectInput(d, b.w, ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask);
         XMapRaised(d, b.w);
         boxes.push_back(b);
     }
@@ -270,7 +270,8 @@ struct HelperWindow::X {
                 e.xbutton.y >= it->ok.y && e.xbutton.y < it->ok.y + it->ok.height)
                 closeBox(it->w);
             break;
-        case KeyPress: {
+        case KeyRelease: {
+            // On the release, as a button does: the press may have been meant for another window.
             XKeyEvent key = e.xkey;
             const KeySym sym = XLookupKeysym(&key, 0);
             if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_Escape || sym == XK_space) closeBox(it->w);

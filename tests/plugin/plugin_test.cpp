@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,6 @@ long long nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
 std::string run(const std::string& command) {
     std::string out;
     if (std::FILE* p = popen(command.c_str(), "r")) {
@@ -78,9 +77,26 @@ std::optional<Picture> renderPostScript(const fs::path& ps) {
                                 "-dTextAlphaBits=1 -sOutputFile='" + ppm.string() + "' '" + ps.string() + "' 2>&1";
     const std::string said = run(command);
     std::ifstream in(ppm, std::ios::binary);
+    // "P6", the width, the height and 255, each after blanks or "#" comment lines.
+    auto number = [&in]() {
+        for (int c; (c = in.peek()) != EOF;) {
+            if (c == '#') {
+                std::string comment;
+                std::getline(in, comment);
+            } else if (std::isspace(c)) {
+                in.get();
+            } else {
+                break;
+            }
+        }
+        int v = -1;
+        in >> v;
+        return v;
+    };
     std::string magic;
-    int w = 0, h = 0, max = 0;
-    if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255) {
+    in >> magic;
+    const int w = number(), h = number(), max = number();
+    if (!in || magic != "P6" || max != 255 || w <= 0 || h <= 0) {
         ADD_FAILURE() << "Ghostscript made no picture: " << said;
         return std::nullopt;
     }
@@ -176,7 +192,7 @@ protected:
     static void TearDownTestSuite() {
         delete s_library;
         s_library = nullptr;
-        fs::remove_all(s_folder);
+        if (!::testing::UnitTest::GetInstance()->Failed()) fs::remove_all(s_folder);
     }
     void SetUp() override {
         ASSERT_NE(s_library, nullptr);
@@ -478,10 +494,11 @@ TEST_F(Plugin, TheSeekingTextNamesTheLaterOfSrcAndData) {
         XFree(cls.res_name);
         XFree(cls.res_class);
     }
-    // The text is painted on white in the window.
-    const Picture shown = windowPicture(m_display, helperOf(m_pages.front()), 320, 240);
-    EXPECT_EQ(shown.at(300, 220), 0xFFFFFFu);
-    EXPECT_TRUE(std::count(shown.pixels.begin(), shown.pixels.end(), 0u) > 20) << "no text drawn";
+    // The text is painted on white in the window (the last one, above the others).
+    EXPECT_TRUE(eventually([&] {
+        const Picture shown = windowPicture(m_display, helperOf(m_pages.back()), 320, 240);
+        return shown.at(300, 220) == 0xFFFFFFu && std::count(shown.pixels.begin(), shown.pixels.end(), 0u) > 20;
+    })) << "no text drawn on white";
 }
 
 TEST_F(Plugin, TheDownloadGetsADotForEveryFullTenThousandBytes) {
@@ -569,7 +586,9 @@ TEST_F(Plugin, FailuresAreReportedInTheHelperAndAMessageWindow) {
         setenv("TMPDIR", (m_folder / "tmp").c_str(), 1);
         useEngine(g_stub);
     }
-    // Nothing was left in the temporary folder.
+    // The copy made for the engine that could not start lives as long as its instance.
+    EXPECT_FALSE(fs::is_empty(m_folder / "tmp"));
+    m_instances.clear();
     EXPECT_TRUE(fs::is_empty(m_folder / "tmp"));
 }
 
@@ -608,7 +627,9 @@ TEST_F(Plugin, TheEngineGetsTheHelperWindowTheCopyAndTheParams) {
         EXPECT_EQ(copy.extension().string(), c.suffix) << copy;
         EXPECT_EQ(copy.filename().string().size(), 9 + c.suffix.size()) << copy;
         EXPECT_EQ(readFile(copy), content);
-        if (!c.params.empty()) EXPECT_EQ(args[3], c.params);
+        if (!c.params.empty()) {
+            EXPECT_EQ(args[3], c.params);
+        }
         // Destroyed: one polite request closes it, and the copy goes.
         const long long start = nowMs();
         i.destroy();
@@ -632,12 +653,13 @@ TEST_F(Plugin, AnEngineThatRefusesToCloseIsAskedEveryHalfSecondThenEnded) {
         long long endLow, endHigh;  // ms from the destroy call to its return
     };
     // Waits end as the stated limits say; then 200 ms before the SIGKILL. Up to 1 s later than the
-    // limits on a loaded machine; a talking engine's wait after 8 s ends with its next message
-    // (250 ms apart).
+    // limits on a loaded machine; a talking engine's messages are 250 ms apart, so its last one
+    // (which starts the last wait) or the one after 8 s (which ends it) may come up to 250 ms
+    // either side.
     const Case cases[] = {
         {"silent", 0, 9, 10, false, 4500 + 200, 4500 + 200 + 1000},
         {"talking all along", 20000, 16, 18, false, 8000 + 200, 8000 + 250 + 200 + 1000},
-        {"talking for 7.5 s", 7500, 20, 20, true, 7500 + 4500 + 200, 7500 + 250 + 4500 + 200 + 1000},
+        {"talking for 7.5 s", 7500, 20, 20, true, 7500 - 250 + 4500 + 200, 7500 + 250 + 4500 + 200 + 1000},
     };
     for (const Case& c : cases) {
         fs::remove(m_folder / "stub.log");
@@ -675,6 +697,9 @@ TEST_F(Plugin, AnEngineThatRefusesToCloseIsAskedEveryHalfSecondThenEnded) {
             EXPECT_GE(*forced - polite.back(), 500) << c.what;
             EXPECT_LE(*forced - polite.back(), 700) << c.what;
         }
+        std::printf("%s: %zu polite requests%s, ended after %lld ms\n", c.what, polite.size(),
+                    forced ? (", the forced one " + std::to_string(*forced - start) + " ms after the destroy").c_str() : "",
+                    took);
         // Ended (by SIGKILL: it never ends by itself) and collected by the plug-in.
         const auto log = stubLog();
         const std::string startLine = std::find_if(log.begin(), log.end(), [](const LogLine& l) {
@@ -852,8 +877,9 @@ TEST_F(RealEngine, DestroyingTheInstanceEndsTheEngineAndDeletesTheCopy) {
     EXPECT_EQ(copy.extension(), ".imp");
     const long long start = nowMs();
     i.destroy();
-    // The polite request closes a loaded project at once: well within one 500 ms pause.
-    EXPECT_LT(nowMs() - start, 2000);
+    // The first polite request closes a loaded project: it ends by itself within the first wait
+    // (4.5 s), never killed.
+    EXPECT_LT(nowMs() - start, 4500);
     EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "the engine " << pid << " is still there";
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(children(w).empty());
