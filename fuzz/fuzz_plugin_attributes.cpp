@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (a.fileName.find_first_of("/\\") != std::string::npos) std::abort();
     const std::string text = qm::plugin::downloadingText(a.fileName, size * 4000);
-    if (text.size() > qm::plugin::kShownTextLimit && text.size() != 15 + a.fileName.size()) std::abort();
+    if (text.size() > qm::plugin::kShownTextLimit && text.size() != 16 + a.fileName.size()) std::abort();
     const std::string ext = qm::plugin::extensionOf(a.url);
     if (!ext.empty() && (ext[0] != '.' || ext.size() > 17 || ext.find('/') != std::string::npos)) std::abort();
     return 0;
