@@ -75,9 +75,11 @@ std::vector<std::uint8_t> section(std::uint32_t w, std::uint32_t h, std::uint32_
     put32(12, stride);
     s[16] = 1;
     s[18] = 24;
+    // (A row shorter than the width holds what fits.)
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) s[qm::embed::kSnapshotHeaderSize + std::size_t{stride} * y + 3 * x + c] = static_cast<std::uint8_t>(c + 1);
+            for (std::uint32_t c = 0; c < 3 && 3 * x + c < stride; ++c)
+                s[qm::embed::kSnapshotHeaderSize + std::size_t{stride} * y + 3 * x + c] = static_cast<std::uint8_t>(c + 1);
     s.resize(s.size() - cut);
     return s;
 }

@@ -540,6 +540,7 @@ TEST_F(Plugin, ASilentDownloadIsReportedAfterTenSeconds) {
     // a loaded machine.
     EXPECT_GE(took, 10000);
     EXPECT_LE(took, 11500);
+    std::printf("the time-out report came %lld ms after the window was handed over\n", took);
     std::vector<std::pair<::Window, std::string>> boxes;
     ASSERT_TRUE(eventually([&] { return !(boxes = messageWindows()).empty(); }));
     EXPECT_EQ(boxes.size(), 1u);
