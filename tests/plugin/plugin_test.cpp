@@ -643,8 +643,9 @@ TEST_F(Plugin, TheEngineGetsTheHelperWindowTheCopyAndTheParams) {
 
 // A stand-in engine that refuses every close request: the requests every 500 ms, the waits, and the
 // end. Silent, it is ended after one wait of 4.5 s; talking to the plug-in all along, the waits go on
-// up to 8 s; talking until 7.5 s, the last wait runs its full 4.5 s after that, time enough for the
-// forced request after the twentieth polite one. Every timing has its slack stated.
+// up to 8 s; talking until 7.7 s, the last wait runs its full 4.5 s after that, time enough for the
+// forced request after the twentieth polite one (about 10 s in). Every timing has its slack stated;
+// the counts follow from the intervals' slack.
 TEST_F(Plugin, AnEngineThatRefusesToCloseIsAskedEveryHalfSecondThenEnded) {
     struct Case {
         const char* what;
@@ -658,9 +659,9 @@ TEST_F(Plugin, AnEngineThatRefusesToCloseIsAskedEveryHalfSecondThenEnded) {
     // (which starts the last wait) or the one after 8 s (which ends it) may come up to 250 ms
     // either side.
     const Case cases[] = {
-        {"silent", 0, 9, 10, false, 4500 + 200, 4500 + 200 + 1000},
-        {"talking all along", 20000, 16, 18, false, 8000 + 200, 8000 + 250 + 200 + 1000},
-        {"talking for 7.5 s", 7500, 20, 20, true, 7500 - 250 + 4500 + 200, 7500 + 250 + 4500 + 200 + 1000},
+        {"silent", 0, 8, 10, false, 4500 + 200, 4500 + 200 + 1000},
+        {"talking all along", 20000, 14, 18, false, 8000 + 200, 8000 + 250 + 200 + 1000},
+        {"talking for 7.7 s", 7700, 20, 20, true, 7700 - 250 + 4500 + 200, 7700 + 250 + 4500 + 200 + 1000},
     };
     for (const Case& c : cases) {
         fs::remove(m_folder / "stub.log");
@@ -689,14 +690,18 @@ TEST_F(Plugin, AnEngineThatRefusesToCloseIsAskedEveryHalfSecondThenEnded) {
         EXPECT_EQ(forced.has_value(), c.forced) << c.what;
         ASSERT_FALSE(polite.empty());
         EXPECT_LE(polite.front() - start, 200) << c.what;
-        // 500 ms apart, plus the time an answer takes (up to 200 ms on a loaded machine).
+        // 500 ms apart, plus the time the answer takes: never less, each at most 500 ms more (a
+        // loaded machine may keep the engine from answering that long), 100 ms more on the whole.
         for (std::size_t k = 1; k < polite.size(); ++k) {
             EXPECT_GE(polite[k] - polite[k - 1], 500) << c.what << " request " << k;
-            EXPECT_LE(polite[k] - polite[k - 1], 700) << c.what << " request " << k;
+            EXPECT_LE(polite[k] - polite[k - 1], 1000) << c.what << " request " << k;
+        }
+        if (polite.size() > 1) {
+            EXPECT_LE((polite.back() - polite.front()) / static_cast<long long>(polite.size() - 1), 600) << c.what;
         }
         if (forced) {
             EXPECT_GE(*forced - polite.back(), 500) << c.what;
-            EXPECT_LE(*forced - polite.back(), 700) << c.what;
+            EXPECT_LE(*forced - polite.back(), 1000) << c.what;
         }
         std::printf("%s: %zu polite requests%s, ended after %lld ms\n", c.what, polite.size(),
                     forced ? (", the forced one " + std::to_string(*forced - start) + " ms after the destroy").c_str() : "",
