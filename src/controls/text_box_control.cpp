@@ -190,6 +190,14 @@ void TextBoxControl::mouseRelease(const ControlMouse& m) {
     m_dragEdges = 0;
 }
 
+void TextBoxControl::mouseWheel(const ControlMouse& m) {
+    update([&] {
+        const std::int64_t line = std::max<std::int64_t>(layout.lines.front().height, 1);
+        const std::int64_t visible = std::max<std::int64_t>(clientRect().height() - 2 * rich::kMarginY, 1);
+        scrollY = std::clamp<std::int64_t>(scrollY - m.wheel * 3 * line, 0, std::max<std::int64_t>(layout.height - visible, 0));
+    });
+}
+
 void TextBoxControl::hoverChanged(bool inside) {
     if (!inside) {
         m_pointer.reset();

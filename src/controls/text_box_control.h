@@ -114,6 +114,8 @@ public:
     bool mousePress(const ControlMouse& m) override;
     void mouseMove(const ControlMouse& m) override;
     void mouseRelease(const ControlMouse& m) override;
+    // The wheel scrolls the text three lines a notch (the caret stays where it is).
+    void mouseWheel(const ControlMouse& m) override;
     bool acceptsFocus() const override { return enabled; }
     void focusChanged(bool focused) override;
     bool key(const KeyRecord& k) override;

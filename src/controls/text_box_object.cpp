@@ -657,10 +657,8 @@ void ttext::setEditing(bool on) {
             g_editing = this;
         }
         editing = true;
-        box().update([&] {
-            box().scrollY = 0;
-            box().keepCaretInSight();
-        });
+        // The editor shows the start of the text, wherever its caret is.
+        box().update([&] { box().scrollY = 0; });
         applyVisibility();
         if (shown) setFocusedControl(native.get());
         return;

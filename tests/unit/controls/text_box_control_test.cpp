@@ -229,6 +229,19 @@ TEST_F(TextBoxControlTest, ClicksPlaceTheCaretAndDoubleClicksSelectAWord) {
     EXPECT_EQ(box.editor.selectedText(), "world");
 }
 
+TEST_F(TextBoxControlTest, TheWheelScrollsWithinTheText) {
+    for (int i = 0; i < 20; ++i) box.key(special(skEnter));
+    std::int64_t bottom;
+    {
+        std::lock_guard guard(controlsLock());
+        bottom = box.scrollY;  // the caret's line is in sight: the text is scrolled to its end
+    }
+    EXPECT_GT(bottom, 0);
+    layer->mouse(Kind::Wheel, {50, 50}, 0, 0, 1);  // away from the user: up
+    std::lock_guard guard(controlsLock());
+    EXPECT_EQ(box.scrollY, std::max<std::int64_t>(bottom - 3 * box.layout.lines.front().height, 0));
+}
+
 TEST_F(TextBoxControlTest, TheFrameResizesFromItsSidesAndCorners) {
     // The bottom-right corner (15 x 15) drags both sides; the right side alone its edge.
     mouse(Kind::Press, 208, 108);
