@@ -431,7 +431,7 @@ TEST(Rtf, ReadsWhatOtherProgramsWrite) {
         "{\\rtf1\\ansi\\ansicpg1250\\deff0\\deflang1029{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\panose 0}Arial;}"
         "{\\f1\\froman\\fcharset0 Times New Roman;}}\r\n"
         "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
-        "{\\*\\generator Riched20 10.0;}{\\info{\\title t}}\\viewkind4\\uc1\\pard\\f0\\fs20 \\'9eluv\\cf1\\b "
+        "{\\*\\generator An editor 1.0;}{\\info{\\title t}}\\viewkind4\\uc1\\pard\\f0\\fs20 \\'9eluv\\cf1\\b "
         "\\'e8\\b0\\cf0 \\par {\\*\\unknown skipped}{\\pict\\wmetafile8 0102}"
         "\\f1 caf\\'e9 \\u8364\\'80 \\u-3913?{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}\\line end}";
     const RtfResult r = readRtf(rtf, plain());
