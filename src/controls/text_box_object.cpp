@@ -306,7 +306,8 @@ tlogoobject* getSelection(tmultiobject* s) {
 // [start length] in Logo's counting; a negative length reaches to the end.
 void setSelection(tmultiobject* s, tlogoobject* v) {
     ttext& t = textOf(s);
-    const auto [start, length] = readTwoNumbers(v, -2147483647 - 1, 2147483647);
+    const auto given = readTwoNumbers(v, -2147483647 - 1, 2147483647);
+    const std::int64_t start = given.first, length = given.second;
     t.box().edit([&](rich::RichEditor& e) {
         const std::string& text = e.document().text();
         const std::size_t a = rich::fromLogoPosition(text, static_cast<std::size_t>(std::max<std::int64_t>(start, 0)));
