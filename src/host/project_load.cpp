@@ -16,6 +16,7 @@
 #include "primitives/main_object.h"
 #include "host/main_window.h"
 #include "sound/melody.h"
+#include "interp/evaluator.h"
 #include "interp/name_codes.h"
 #include "host/paths.h"
 #include "primitives/plist.h"
@@ -95,19 +96,38 @@ void numberObjectsFrom(uint64_t serial, int32_t& next) {
         if (o->serial >= serial && o->saveId == 0 && !o->erased) o->saveId = next++;
 }
 
-// The startup procedure: the first of the language's names for it that the main object has.
+// The startup procedure: the first of the language's names for it in the main window's procedures
+// (where a saved project keeps it), else in the main object's (texts that define it at the top).
 void runStartupProcedure(ProcessContext& cx) {
-    for (const std::string& name : synonyms("dict", "startup")) {
-        const int32_t code = nameCodes().intern(name);
-        tTabDesc* e = mainObjectRecord()->procedures.FindEntry(code);
-        if (!e || !e->userDefined) continue;
-        ProcessSetup setup;
-        setup.name = "@startup";
-        // It runs in the shown page, as a person's click on it would.
-        if (tlogopage* page = currentPage(); page && !page->erased) setup.object = Ref<tlogoobject>(page);
-        setup.instructions = Ref<tlogoobject>(parse(name));
-        processes().start(std::move(setup));
-        return;
+    tSplitwindow* window = mainWindow();
+    if (window && window->erased) window = nullptr;
+    for (tmultiobject* holder : {static_cast<tmultiobject*>(window), mainObjectRecord()}) {
+        if (!holder) continue;
+        for (const std::string& name : synonyms("dict", "startup")) {
+            const int32_t code = nameCodes().intern(name);
+            tTabDesc* e = holder->procedures.FindEntry(code);
+            if (!e || !e->userDefined) continue;
+            ProcessSetup setup;
+            setup.name = "@startup";
+            // It runs in the shown page, as a person's click on it would.
+            if (tlogopage* page = currentPage(); page && !page->erased) setup.object = Ref<tlogoobject>(page);
+            if (holder == mainObjectRecord()) {
+                setup.instructions = Ref<tlogoobject>(parse(name));
+            } else {
+                // The window's own procedure, which a page does not find by name: called directly,
+                // the page staying the current object.
+                setup.body = [window = Ref<tmultiobject>(holder), code](ProcessContext& pcx) {
+                    int32_t level = 0;
+                    if (window->erased) return;
+                    tProcDesc* d = window->FindProc(code, -1, level);
+                    if (!d) return;
+                    callAsCommand(pcx, d, nullptr, level, 0);
+                    if (pcx.pendingTail.desc) runTrampoline(pcx);
+                };
+            }
+            processes().start(std::move(setup));
+            return;
+        }
     }
 }
 
@@ -149,6 +169,7 @@ void readProject(ProcessContext& cx, const ProjectContents& project, const Named
     if (recordFolder && kind != lkStartup && !isClipboardName(fileName)) setProjectFolderPath(folderOf(fileName));
     ObjectTextReading reading(cx, pairs);
     reading.translateMarkedNames(kind != lkPlain);
+    if (tSplitwindow* w = mainWindow(); w && !w->erased) reading.setMainStateTarget(w);
     if (g_reading == 0)
         for (tmultiobject* o = firstObject(); o; o = o->next) o->saveId = 0;
     // While the outermost reading runs, showing a page (the window's saved active page among

@@ -195,7 +195,10 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
 }
 
 void ObjectTextWriter::writeState(tmultiobject* obj) {
-    line(reference(obj) + "'" + dictWord(".setstate.") + " [");
+    // Written as a block run on the main object, after the main word when objects are numbered:
+    // whoever reads a project gives such a block to the main window.
+    const std::string head = dictWord(".setstate.") + " [";
+    line(m_mode == ObjectTextMode::Ids ? mainWord() + "'" + head : head);
     m_evaluated = false;
     writeEntries(obj, 0);
 }
@@ -533,6 +536,12 @@ bool takeCreationOverrides(ProcessContext& cx, NamedValues& out) {
     out = std::move(r->m_pairs);
     r->m_pairs.clear();
     return !out.empty();
+}
+
+tmultiobject* mainStateTarget(ProcessContext& cx) {
+    for (ObjectTextReading* r = t_reading; r; r = r->m_previous)
+        if (&r->m_cx == &cx) return r->m_mainStateTarget && !r->m_mainStateTarget->erased ? r->m_mainStateTarget : nullptr;
+    return nullptr;
 }
 
 tmultiobject* ObjectTextReading::run(const std::string& text, const std::vector<Ref<tlogoobject>>& images,
