@@ -7,6 +7,7 @@
 // With --window the page is shown in a window while the program runs, and stays there
 // after it has ended until the window is closed (or N seconds have passed); closing the
 // window stops every process. Without a display the run goes on without a window.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -37,7 +38,7 @@ namespace {
 
 const char* const kUsage =
     "usage: quelmar [OPTIONS] run FILE\n"
-    "       quelmar [OPTIONS] eval TEXT...\n"
+    "       quelmar [OPTIONS] eval LINE...\n"
     "       quelmar pack [--language NAME] [--file F]... [--standalone] -o OUT SOURCE\n"
     "       quelmar info FILE\n"
     "       quelmar unpack FILE DIR\n"
@@ -50,7 +51,9 @@ const char* const kHelp =
     "                 and packages load as the engine loads them (a clean engine, then the startup\n"
     "                 procedure); a plain text runs line by line and stops at the first error that\n"
     "                 nothing catches\n"
-    "  eval TEXT...   run instructions given on the command line\n"
+    "  eval LINE...   run instructions given on the command line, each argument a line of\n"
+    "                 the text (a definition may spread over several: 'to sq :x' 'output :x * :x'\n"
+    "                 'end'); an error is reported and the next line runs\n"
     "  pack SOURCE    make a project from a project text (UTF-8, stored as code page 1250) or a\n"
     "                 folder holding one; -o OUT names the result, whose extension (.imp, .iip)\n"
     "                 picks the shape, or --standalone makes an engine that runs it by itself;\n"
@@ -59,7 +62,7 @@ const char* const kHelp =
     "  info FILE      what a project, package or standalone engine holds: version, language,\n"
     "                 chunks, entries, images\n"
     "  unpack FILE DIR  the project text as DIR/project.lgo (UTF-8) and every image frame as PNG\n"
-    "Options (before or after the command):\n"
+    "Options (before or after the command, after eval's lines too; \"--\" ends them):\n"
     "  --language NAME  the language the engine starts in (a project's own language otherwise)\n"
     "  --seconds N      stop every process after N seconds\n"
     "  --snapshot PNG   write the current page as a PNG file when the run ends\n"
@@ -129,8 +132,8 @@ int main(int argc, char** argv) {
     bool window = false;
     std::string inputPath;  // an input script
     bool languageGiven = false;
-    // Options may stand anywhere before "eval"'s text; what is no option is the command and
-    // its operands.
+    // Options may stand anywhere, before the command or after it (after eval's text too); "--"
+    // ends them. What is no option is the command and its operands.
     std::vector<std::string> operands;
     std::vector<std::string> packFiles;
     std::string packOut;
@@ -151,10 +154,16 @@ int main(int argc, char** argv) {
         out = argv[i + 1];
         i += 2;
     };
+    bool optionsEnded = false;
     while (i < argc) {
         std::string opt = argv[i];
-        if (!operands.empty() && operands[0] == "eval" && operands.size() > 1) {
+        if (optionsEnded) {
             operands.push_back(opt);
+            ++i;
+            continue;
+        }
+        if (opt == "--") {
+            optionsEnded = true;
             ++i;
             continue;
         }
@@ -202,7 +211,8 @@ int main(int argc, char** argv) {
         } else if (opt == "--version") {
             std::printf("quelmar 1.5\n");
             return 0;
-        } else if (opt.size() > 1 && opt[0] == '-' && !(operands.size() == 1 && operands[0] == "eval")) {
+        } else if (opt.size() > 1 && opt[0] == '-' && !(!operands.empty() && operands[0] == "eval")) {
+            // eval's text may begin with a minus sign ("-3 ..."): there it is text.
             std::fprintf(stderr, "quelmar: unknown option %s\n", opt.c_str());
             usage();
             return 2;
@@ -264,8 +274,9 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+        // Each argument is a line of the text, so that a definition may spread over several.
         for (; i < argc; ++i) {
-            if (!text.empty()) text += " ";
+            if (i > 1) text += "\n";
             text += argv[i];
         }
         qm::setStartFolder(".");
@@ -274,41 +285,48 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+        // The file is read once, whole (it may be a pipe): a plain text runs from these bytes, and a
+        // project or package is handed them. An engine's own project is found from its end: the
+        // engine itself is not read as text.
+        const bool own = std::string(argv[i]) == ownProject;
         std::vector<std::uint8_t> fileBytes;
-        // An engine's own project is found from its end: the engine itself is not read as text.
-        if (std::string(argv[i]) != ownProject) {
-            if (!qm::readWholeFile(argv[i], fileBytes)) {
-                std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
-                return 2;
-            }
-            text.assign(fileBytes.begin(), fileBytes.end());
+        if (!own && !qm::readWholeFile(argv[i], fileBytes)) {
+            std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
+            return 2;
         }
         qm::setStartFolder(folderOf(argv[i]));
         title += " - " + fileNameOf(argv[i]);
-        // Projects, packages and standalone engines load as the engine loads them.
-        std::vector<std::uint8_t> projectBytes;
-        std::string kind, error;
-        const bool lgf = text.compare(0, 3, "LGF") == 0;
-        const bool iip = text.compare(0, 3, "IIP") == 0;
-        if (lgf || iip || std::string(argv[i]) == ownProject) {
-            text.clear();
-            if (!qm::projectBytesOf(argv[i], projectBytes, kind, error)) {
+        auto startsWith = [&](const char* magic) {
+            return fileBytes.size() >= 3 && std::equal(magic, magic + 3, fileBytes.begin());
+        };
+        if (startsWith("LGF") || startsWith("IIP") || own) {
+            // Projects, packages and standalone engines load as the engine loads them.
+            std::vector<std::uint8_t> projectBytes;
+            std::string kind, error;
+            const bool found = own ? qm::projectBytesOf(argv[i], projectBytes, kind, error)
+                                   : qm::projectBytesIn(fileBytes, argv[i], projectBytes, kind, error);
+            if (!found) {
                 std::fprintf(stderr, "quelmar: %s\n", error.c_str());
                 return 2;
             }
-            const qm::StartCheck check = qm::checkStartFile(kind == "standalone engine", argv[i]);
+            // (A project file that carries an exe stream of its own runs as a standalone engine does.)
+            const qm::StartCheck check = own || kind == "standalone engine"
+                                             ? qm::checkStartFile(true, argv[i])
+                                             : qm::checkStartBytes(argv[i], std::move(fileBytes));
             if (!check.ok) {
                 std::fprintf(stderr, "quelmar: %s: %s\n", check.caption.c_str(), check.message.c_str());
                 return 2;
             }
             projectPath = kind == "project" ? qm::runMode().commandLineProject : "?project.imp";
-            if (ownProject == argv[i]) qm::setStartFolder(".");
+            if (own) qm::setStartFolder(".");
             if (!languageGiven) {
                 // The project's language is the engine's from the start.
                 qm::ProjectContents c;
                 qm::ProjectFailure f;
                 if (qm::readProjectBytes(projectBytes, c, f, false) && !c.language.empty()) languageName = c.language;
             }
+        } else {
+            text.assign(fileBytes.begin(), fileBytes.end());
         }
     } else {
         std::fprintf(stderr, "quelmar: unknown command %s\n", command.c_str());

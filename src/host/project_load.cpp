@@ -314,7 +314,10 @@ std::vector<std::string> restartArguments(const std::string& engine, const std::
 }
 
 void loadProject(ProcessContext& cx, const std::string& path, bool startup) {
-    const std::string resolved = resolvePath(pkProject, path, false);
+    // The project the engine was started with is read by the name it was given, with or without
+    // an extension; any other name is resolved as a project's.
+    const std::string& given = runMode().commandLineProject;
+    const std::string resolved = !given.empty() && path == given ? path : resolvePath(pkProject, path, false);
     cleanLoad(cx, resolved, startup);
 }
 
