@@ -21,7 +21,8 @@ namespace qm {
 // %selectionkey key shifts: a key pressed while a selection exists, as the window's keyboard hands it
 // over (key: enter, esc, delete, insert, c, x, left, right, up, down; shifts: bit 0 Ctrl, bit 1 Shift,
 // bit 2 Alt); whether the selection took it. %clipboardpicturesize: [w h] of the bitmap on the
-// clipboard ([0 0] when there is none).
+// clipboard ([0 0] when there is none). %toolrunning: whether an interactive paint tool waits for
+// the mouse. %dialogs: how many dialogs wait for their answers.
 void registerTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm
