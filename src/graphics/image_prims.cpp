@@ -81,7 +81,7 @@ ImageData loadImageByName(const std::string& given, bool bmpDefault, LoadMode mo
     // package, a standalone engine) first, then the start folder; missing, 186 when the engine runs
     // standalone, else 187.
     const std::string fileName = base + (dot == std::string::npos ? ext : name.substr(dot));
-    const std::vector<std::uint8_t> bytes = readFileByName(kImagePathKind, fileName);
+    const std::vector<std::uint8_t> bytes = readFileByName(pkImage, fileName);
     auto read = loadImage(bytes, ext, index, mode);
     if (!read) throw imageLoadError(read.failure(), given);
     return std::move(read).value();
