@@ -38,7 +38,7 @@ namespace {
 
 const char* const kUsage =
     "usage: quelmar [OPTIONS] run FILE\n"
-    "       quelmar [OPTIONS] eval LINE...\n"
+    "       quelmar [OPTIONS] eval TEXT...\n"
     "       quelmar pack [--language NAME] [--file F]... [--standalone] -o OUT SOURCE\n"
     "       quelmar info FILE\n"
     "       quelmar unpack FILE DIR\n"
@@ -51,9 +51,9 @@ const char* const kHelp =
     "                 and packages load as the engine loads them (a clean engine, then the startup\n"
     "                 procedure); a plain text runs line by line and stops at the first error that\n"
     "                 nothing catches\n"
-    "  eval LINE...   run instructions given on the command line, each argument a line of\n"
-    "                 the text (a definition may spread over several: 'to sq :x' 'output :x * :x'\n"
-    "                 'end'); an error is reported and the next line runs\n"
+    "  eval TEXT...   run instructions given on the command line (the arguments joined with\n"
+    "                 blanks; a definition spreads over them as over a file's lines: 'to sq :x'\n"
+    "                 'output :x * :x' 'end'); an error is reported and the next instruction runs\n"
     "  pack SOURCE    make a project from a project text (UTF-8, stored as code page 1250) or a\n"
     "                 folder holding one; -o OUT names the result, whose extension (.imp, .iip)\n"
     "                 picks the shape, or --standalone makes an engine that runs it by itself;\n"
@@ -268,17 +268,15 @@ int main(int argc, char** argv) {
     std::string command = argv[i++];
     std::string text;
     std::string projectPath;  // a project or package to load instead of a plain text
+    std::vector<std::string> evalArguments;  // eval's instructions (code page 1250)
     std::string title = "Quelmar";
     if (command == "eval") {
         if (i >= argc) {
             usage();
             return 2;
         }
-        // Each argument is a line of the text, so that a definition may spread over several.
-        for (; i < argc; ++i) {
-            if (i > 1) text += "\n";
-            text += argv[i];
-        }
+        // Joined once the engine knows its language's procedure keyword (argumentText).
+        for (; i < argc; ++i) evalArguments.push_back(qm::utf8ToCp1250(argv[i]));
         qm::setStartFolder(".");
     } else if (command == "run") {
         if (i + 1 != argc) {
@@ -371,7 +369,7 @@ int main(int argc, char** argv) {
         engine.context().output = &out;
         qm::reportErrorsOnStderr(engine);
         engine.startEmptyProject();
-        const std::string script = qm::utf8ToCp1250(text);
+        const std::string script = command == "eval" ? qm::argumentText(evalArguments) : qm::utf8ToCp1250(text);
         auto begin = [&] {
             if (projectPath.empty()) {
                 // A file stops at the first error that nothing catches; eval's text runs on.

@@ -45,6 +45,28 @@ std::vector<InstructionUnit> splitInstructionUnits(const std::string& text) {
     return units;
 }
 
+std::string argumentText(const std::vector<std::string>& arguments) {
+    std::string text;
+    bool inDefinition = false;
+    auto endLine = [&text] {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+    };
+    for (const std::string& a : arguments) {
+        if (!inDefinition && isToWord(firstWordOf(a))) {
+            endLine();
+            inDefinition = true;
+        }
+        if (inDefinition) {
+            text += a + '\n';
+            inDefinition = !isEndWord(trimmed(a));
+        } else {
+            if (!text.empty() && text.back() != '\n') text += ' ';
+            text += a;
+        }
+    }
+    return text;
+}
+
 namespace {
 
 // A definition with an error is reported like a failing instruction; the file goes on. One that

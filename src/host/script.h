@@ -20,6 +20,12 @@ struct InstructionUnit {
 // Splits code page 1250 text (any line ends) into instruction units.
 std::vector<InstructionUnit> splitInstructionUnits(const std::string& text);
 
+// The text of instructions given as command-line arguments (code page 1250): they join with blanks
+// into one line, as the words of a shell's command line, except that a definition spreads over them
+// as over a file's lines: an argument whose first word is the procedure keyword begins a line of its
+// own, and each argument after it is a line up to the one that ends the definition.
+std::string argumentText(const std::vector<std::string>& arguments);
+
 // Runs every unit (a definition defines its procedure in the main object) in the
 // process "@main" and waits for it to end; answers the number of errors reported
 // meanwhile (by any process).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# quelmar's command line for plain texts: eval's arguments are lines, so a definition may spread over
-# several; a definition left open at the end of a file or of eval's lines is an error naming it (exit
-# 1), never silence; options may follow eval's lines, and "--" ends the options.
+# quelmar's command line for plain texts: eval's arguments join with blanks, but a definition spreads
+# over them as over a file's lines; a definition left open at the end of a file or of eval's text is
+# an error naming it (exit 1), never silence; options may follow eval's text, and "--" ends them; a
+# project or a package is read once.
 #   command_line.sh QUELMAR
 set -u
 quelmar="$1"
@@ -22,7 +23,10 @@ run() {
 }
 
 run 0 9 eval 'to sq :x' 'output :x * :x' 'end' 'print sq 3'
+run 0 "$(printf '9\n16')" eval 'to sq :x' 'output :x * :x' 'end' 'print sq 3' 'print sq 4'
 run 0 "$(printf 'a\nb')" eval 'print "a' 'print "b'
+# Words given one by one make one line, as a shell splits them.
+run 0 6 eval print 1 + 5
 
 # Unfinished definitions, in eval and in files, name themselves.
 run 1 "" eval 'to sq :x' 'output :x * :x'
@@ -42,7 +46,7 @@ grep -q 'dvakrát' err.txt && grep -q 'není dokončená' err.txt || fail "Czech
 run 0 a eval 'piš "a' --language czech
 # Without --seconds read as an option this would run until the time-out.
 run 0 "" eval 'forever [wait 10]' --seconds 0.5
-run 1 1 eval 'print 1' -- --help
+run 1 "" eval -- --help
 grep -q usage err.txt && fail "--help after -- was read as an option"
 # A line may begin with a minus sign.
 run 0 -3 eval 'print -3'
