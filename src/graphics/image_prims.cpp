@@ -1,10 +1,7 @@
 // Making and loading images: image, emptyimage, toanimfilm, toframes, loadimage, loadbitmap and
-// .loadimage; loading an image by name (built-in resources, the clipboard word, files of the start
-// folder); and the main object's rows that send the image operations to an image input.
+// .loadimage; loading an image by name (built-in resources, the clipboard word, files the engine
+// opens by name); and the main object's rows that send the image operations to an image input.
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "interp/dictionary.h"

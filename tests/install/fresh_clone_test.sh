@@ -15,7 +15,7 @@ cd "$work/quelmar"
 env -u DISPLAY tools/run-demo >"$work/run-demo.log" 2>&1 || fail "tools/run-demo: $(tail -20 "$work/run-demo.log")"
 [ -s build/demo.png ] || fail "tools/run-demo wrote no build/demo.png: $(tail -5 "$work/run-demo.log")"
 cmake --install build --prefix "$work/prefix" >"$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
-for f in bin/quelmar bin/exeQuelmar share/applications/quelmar.desktop; do
+for f in bin/quelmar bin/exeQuelmar lib/quelmar/libnpQuelmar.so share/applications/quelmar.desktop; do
   [ -e "$work/prefix/$f" ] || fail "missing $f after installing"
 done
 [ "$("$work/prefix/bin/quelmar" eval 'print 6 * 7')" = 42 ] || fail "the installed quelmar does not run"
