@@ -18,6 +18,7 @@
 #include "primitives/main_table.h"
 #include "host/main_window.h"
 #include "sound/media_prims.h"
+#include "net/net_object.h"
 #include "sound/melody.h"
 #include "interp/name_codes.h"
 #include "host/paths.h"
@@ -69,6 +70,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerControlClasses(*m_main);
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);
+    registerNetClass(*m_main, {writeProjectStream, readProjectStream});
     // Esc in the main window releases the active tool button.
     keyboard().escapeHook = releaseActiveToolButton;
     // A toolbar shown or hidden: the main window fits itself to its content again.
@@ -118,6 +120,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
 Engine::~Engine() {
     setByeAction(nullptr);
     if (m_started) {
+        stopNet();
         stopAllSound();
         processShutdown();
     }
@@ -253,6 +256,7 @@ bool Engine::waitForProcesses(const std::chrono::steady_clock::time_point* deadl
 }
 
 void Engine::stopProcesses() {
+    stopNet();
     stopAllSound();
     processShutdown();
 }

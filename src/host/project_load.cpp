@@ -595,4 +595,19 @@ void registerProjectPrimitives(tMainLogoObject& main) {
 
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }
 
+std::vector<std::uint8_t> writeProjectStream(ProcessContext& cx, tlogoobject* what) {
+    // One object named by a word goes as the list of it.
+    Ref<tlogoobject> list;
+    if (what && !what->IsList()) list = makeCell(what, makeEmptyList());
+    return writeProject(cx, firstWord("class", "net"), list ? list.get() : what).container;
+}
+
+void readProjectStream(ProcessContext& cx, std::span<const std::uint8_t> stream, tlogoobject* pairs) {
+    const NamedValues named = pairsOf(pairs);
+    ProjectContents c;
+    ProjectFailure f;
+    if (!readProjectBytes(stream, c, f)) throw eLogoException(static_cast<errorConst>(f.code), f.name, true);
+    readProject(cx, c, named, "", false, lkPlain);
+}
+
 } // namespace qm
