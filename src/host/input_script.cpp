@@ -10,7 +10,7 @@
 #include "host/key_input.h"
 #include "values/language.h"
 #include "graphics/page_input.h"
-#include "surface/turtle.h"
+#include "graphics/surface/turtle.h"
 
 namespace qm {
 

@@ -596,9 +596,22 @@ void registerProjectPrimitives(tMainLogoObject& main) {
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }
 
 std::vector<std::uint8_t> writeProjectStream(ProcessContext& cx, tlogoobject* what) {
-    // One object named by a word goes as the list of it.
+    // Names are found from the object that sends (a net object on a page finds what sits there);
+    // one object named by a word goes as the list of it.
     Ref<tlogoobject> list;
-    if (what && !what->IsList()) list = makeCell(what, makeEmptyList());
+    if (what && (!what->IsList() || !what->IsEmpty())) {
+        ListBuilder named;
+        auto add = [&](tlogoobject* e) {
+            const bool global = e->IsWord() && !e->GetText().empty() && e->GetText()[0] == ':';
+            named.append(global ? e : findObject(currentObject(cx), e));
+        };
+        if (what->IsList()) {
+            for (auto* c = static_cast<tLogoList*>(what); c && !c->IsEmpty(); c = c->rest) add(c->element);
+        } else {
+            add(what);
+        }
+        list = named.finish();
+    }
     return writeProject(cx, firstWord("class", "net"), list ? list.get() : what).container;
 }
 

@@ -16,6 +16,7 @@
 #include "graphics/logo_image.h"
 #include "interp/dictionary.h"
 #include "interp/error_text.h"
+#include "interp/evaluator.h"
 #include "interp/event_names.h"
 #include "interp/name_codes.h"
 #include "interp/property_rows.h"
@@ -156,6 +157,43 @@ void sendReply(const std::shared_ptr<TnetParams>& part, const std::string& reque
     part->send(text.rfind("OK: ", 0) == 0 ? 'l' : 'w', {requester}, text);
 }
 
+// Whether instructions start with a value rather than a call: a number, a quoted word, a variable,
+// a list, an opening parenthesis or a minus sign. Such instructions are an expression.
+bool startsWithValue(tlogoobject* code) {
+    if (!code->IsList() || code->IsEmpty()) return !code->IsList();
+    tlogoobject* first = static_cast<tLogoList*>(code)->element;
+    if (first->IsList() || first->IsNumber()) return true;
+    const std::string& t = first->GetText();
+    return !t.empty() && (t[0] == '"' || t[0] == ':' || t[0] == '(' || t[0] == '-');
+}
+
+// Runs received instructions and tells what came of them: "OK: " and the value they output (an
+// expression's value, a reporter's called as an instruction, or output's), "OK" when they output
+// nothing, else the failing procedure, ": " and the error's message (just the message outside
+// procedures).
+std::string runForReply(ProcessContext& cx, tlogoobject* code) {
+    try {
+        if (startsWithValue(code)) {
+            if (tlogoobject* v = evaluateInstructionList(cx, code)) {
+                Ref<tlogoobject> held(v);
+                return "OK: " + v->PrintText(false);
+            }
+            return "OK";
+        }
+        runList(cx, code);
+        std::string reply = "OK";
+        if (cx.stopPending && cx.outputValue) reply = "OK: " + cx.outputValue->PrintText(false);
+        release(cx.outputValue);
+        cx.outputValue = nullptr;
+        cx.stopPending = 0;
+        return reply;
+    } catch (eLogoException& e) {
+        // A reporter called as an instruction: nothing took its value, which is what was output.
+        if (e.code == erWhatToDo && e.value && e.where.empty()) return "OK: " + e.value->PrintText(false);
+        return (e.where.empty() ? std::string() : e.where + ": ") + errorMessage(e);
+    }
+}
+
 // Runs the received instructions in "@receive" and replies with what came of them.
 bool startRemoteRun(tLogoNet* net, Ref<tlogoobject> code, const std::string& requester) {
     ProcessSetup setup;
@@ -166,14 +204,8 @@ bool startRemoteRun(tLogoNet* net, Ref<tlogoobject> code, const std::string& req
     std::weak_ptr<TnetParams> weak = net->part;
     setup.body = [weak, requester](ProcessContext& cx) {
         std::string reply = "OK";
-        tLogoprocess* self = currentProcess(cx);
         try {
-            if (tlogoobject* v = evaluateInstructionList(cx, self->setup.instructions.get())) {
-                Ref<tlogoobject> held(v);
-                reply = "OK: " + v->PrintText(false);
-            }
-        } catch (eLogoException& e) {
-            reply = (e.where.empty() ? std::string() : e.where + ": ") + errorMessage(e);
+            reply = runForReply(cx, currentProcess(cx)->setup.instructions.get());
         } catch (eTerminateException&) {
             sendReply(weak.lock(), requester, reply);
             throw;

@@ -101,6 +101,15 @@ void primRawClose(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
+// %rawlisten: the port of a listener of the test's own on 127.0.0.1 (a port in use), kept until
+// the run ends; what connects to it is left unanswered.
+void primRawListen(ProcessContext& cx, int32_t n) {
+    std::string why;
+    const platform::SocketId s = platform::sockets().listen(0, "127.0.0.1", [](const platform::SocketEvent&) {}, why);
+    if (!s) throw eLogoException(erServerSetting);
+    finish(cx, n, makeInt(platform::sockets().localPort(s)));
+}
+
 // %netframe kind names payload: the frame as a word.
 void primNetFrame(ProcessContext& cx, int32_t n) {
     const std::string kind = textOf(cx, n, 0);
@@ -127,6 +136,7 @@ const PrimitiveRow kNetTestPrimitives[] = {
     {"%rawreceived", DescKind::Main, 1, false, etFun, primRawReceived, 0, true},
     {"%rawclosed?", DescKind::Main, 1, false, etFun, primRawClosedP, 0, true},
     {"%rawclose", DescKind::Main, 1, false, etFun, primRawClose, 0, true},
+    {"%rawlisten", DescKind::Main, 0, false, etFun, primRawListen, 0, true},
     {"%netframe", DescKind::Main, 3, false, etFun, primNetFrame, 0, true},
     {"%wordsplit", DescKind::Main, 2, false, etFun, primWordSplit, 0, true},
 };

@@ -48,8 +48,20 @@ std::string addressText(const sockaddr* sa, socklen_t len) {
     return t;
 }
 
-// The name the name service gives an address, else its numeric text. May wait.
+// The name the name service gives an address, else its numeric text. May wait. An IPv4 address
+// reached through an IPv6 socket is looked up as the IPv4 address it is.
 std::string hostNameOf(const sockaddr* sa, socklen_t len) {
+    sockaddr_in v4{};
+    if (sa->sa_family == AF_INET6) {
+        const auto* a6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        if (IN6_IS_ADDR_V4MAPPED(&a6->sin6_addr)) {
+            v4.sin_family = AF_INET;
+            v4.sin_port = a6->sin6_port;
+            std::memcpy(&v4.sin_addr, a6->sin6_addr.s6_addr + 12, 4);
+            sa = reinterpret_cast<const sockaddr*>(&v4);
+            len = sizeof v4;
+        }
+    }
     char host[NI_MAXHOST] = {0};
     if (getnameinfo(sa, len, host, sizeof host, nullptr, 0, NI_NAMEREQD) == 0) return host;
     return addressText(sa, len);
