@@ -199,7 +199,9 @@ bool startRemoteRun(tLogoNet* net, Ref<tlogoobject> code, const std::string& req
     ProcessSetup setup;
     setup.name = "@receive";
     setup.kind = kReceiveProcessKind;
-    if (PageOwner* owner = pageOwner()) setup.object = owner->ownerObject();
+    // It runs on the main window as the window's own processes do: in the page it shows.
+    if (tlogopage* page = currentPage(); page && !page->erased) setup.object = page;
+    else if (PageOwner* owner = pageOwner()) setup.object = owner->ownerObject();
     setup.instructions = code;
     std::weak_ptr<TnetParams> weak = net->part;
     setup.body = [weak, requester](ProcessContext& cx) {
