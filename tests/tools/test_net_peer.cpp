@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -101,13 +102,33 @@ void primRawClose(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
+// The connections each raw listener took, by its port.
+std::map<int32_t, std::vector<platform::SocketId>> g_taken;
+
 // %rawlisten: the port of a listener of the test's own on 127.0.0.1 (a port in use), kept until
-// the run ends; what connects to it is left unanswered.
+// the run ends; what connects to it is taken and never answered.
 void primRawListen(ProcessContext& cx, int32_t n) {
     std::string why;
-    const platform::SocketId s = platform::sockets().listen(0, "127.0.0.1", [](const platform::SocketEvent&) {}, why);
+    auto port = std::make_shared<int32_t>(0);
+    const platform::SocketId s = platform::sockets().listen(0, "127.0.0.1",
+        [port](const platform::SocketEvent& e) {
+            std::lock_guard g(g_mutex);
+            if (e.kind == platform::SocketEventKind::Accepted && e.peer) g_taken[*port].push_back(e.peer);
+        }, why);
     if (!s) throw eLogoException(erServerSetting);
-    finish(cx, n, makeInt(platform::sockets().localPort(s)));
+    std::lock_guard g(g_mutex);
+    *port = platform::sockets().localPort(s);
+    finish(cx, n, makeInt(*port));
+}
+
+// %rawdrop port: closes every connection the raw listener of that port has taken.
+void primRawDrop(ProcessContext& cx, int32_t n) {
+    tlogoobject* p = input(cx, n, 0);
+    if (!p->IsNumber()) throw eLogoException(erExpectNumber, p);
+    std::lock_guard g(g_mutex);
+    for (platform::SocketId s : g_taken[p->ToInt()]) platform::sockets().close(s);
+    g_taken[p->ToInt()].clear();
+    finish(cx, n, nullptr);
 }
 
 // %netframe kind names payload: the frame as a word.
@@ -137,6 +158,7 @@ const PrimitiveRow kNetTestPrimitives[] = {
     {"%rawclosed?", DescKind::Main, 1, false, etFun, primRawClosedP, 0, true},
     {"%rawclose", DescKind::Main, 1, false, etFun, primRawClose, 0, true},
     {"%rawlisten", DescKind::Main, 0, false, etFun, primRawListen, 0, true},
+    {"%rawdrop", DescKind::Main, 1, false, etFun, primRawDrop, 0, true},
     {"%netframe", DescKind::Main, 3, false, etFun, primNetFrame, 0, true},
     {"%wordsplit", DescKind::Main, 2, false, etFun, primWordSplit, 0, true},
 };

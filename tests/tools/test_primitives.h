@@ -25,7 +25,8 @@ namespace qm {
 // A raw peer for the net tests (test_net_peer.cpp): %rawconnect port (a peer connected to
 // 127.0.0.1 at the port; its number), %rawsend peer word (its bytes as they are), %rawreceived peer
 // (all it received, one word), %rawclosed? peer, %rawclose peer; %rawlisten (the port of a
-// listener of the test's own: a port in use); %netframe kind names payload (a
+// listener of the test's own: a port in use, whose connections are never answered), %rawdrop port
+// (closes the connections that listener took); %netframe kind names payload (a
 // frame as a word) and %wordsplit word count ([the first count characters, the rest]).
 void registerTestPrimitives(tMainLogoObject& main);
 void registerNetTestPrimitives(tMainLogoObject& main);
