@@ -54,6 +54,7 @@ public:
         if (!part) return;
         part->owner = nullptr;
         part->disconnect();
+        for (const NetMessage& m : incoming) part->messageTaken(m);
         incoming.clear();
         statuses.clear();
     }
@@ -101,7 +102,16 @@ std::string statusText(const NetStatus& s) {
     return t;
 }
 
+// Statuses wait for onStatusChanged one at a time. Should a flood of them outrun a slow handler, a
+// status the same as the last one waiting is not queued again once very many wait.
+constexpr std::size_t kStatusesKept = 10000;
+
+bool sameStatus(const NetStatus& a, const NetStatus& b) {
+    return a.key == b.key && a.first == b.first && a.second == b.second && a.failureKey == b.failureKey;
+}
+
 void queueStatus(tLogoNet* net, NetStatus s) {
+    if (net->statuses.size() >= kStatusesKept && sameStatus(net->statuses.back(), s)) return;
     net->statuses.push_back(std::move(s));
     pumpStatuses(net);
 }
@@ -279,6 +289,7 @@ void pumpIncoming(tLogoNet* net) {
     while (!net->incomingBusy && !net->incoming.empty()) {
         NetMessage m = std::move(net->incoming.front());
         net->incoming.pop_front();
+        net->part->messageTaken(m);
         net->incomingBusy = true;
         ++net->incomingSerial;
         if (!handOver(net, m)) net->incomingBusy = false;

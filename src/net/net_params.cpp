@@ -19,6 +19,15 @@ using platform::SocketId;
 
 // How long a client waits for its connection before it gives up.
 constexpr auto kConnectTime = std::chrono::seconds(20);
+// Reading stops while more than this waits for Logo, and starts again below the lower mark.
+constexpr std::size_t kStopReadingAbove = std::size_t(32) << 20;
+constexpr std::size_t kReadAgainBelow = std::size_t(8) << 20;
+
+std::size_t weightOf(const NetMessage& m) {
+    std::size_t w = 64 + m.payload.size();
+    for (const std::string& n : m.names) w += 32 + n.size();
+    return w;
+}
 
 // The process-wide server: one net object at a time may hold it.
 std::mutex g_serverMutex;
@@ -338,12 +347,12 @@ void TnetParams::serverSend(char kind, std::vector<std::string> names, const std
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
     for (auto& [id, c] : m_connections)
         if (!c.nickname.empty() && isAddressed(c.nickname, sender, recipients)) platform::sockets().send(id, bytes);
-    if (isAddressed(m_nick, sender, recipients) && m_onMessage) {
+    if (isAddressed(m_nick, sender, recipients)) {
         NetMessage m;
         m.kind = kind;
         m.names = std::move(names);
         m.payload = payload;
-        m_onMessage(std::move(m));
+        toLogo(std::move(m));
     }
 }
 
@@ -418,6 +427,7 @@ void TnetParams::onSocket(const SocketEvent& e) {
         }
         Connection& c = m_connections[e.peer];
         c.names = platform::sockets().names(e.peer);
+        if (m_readingStopped) platform::sockets().setReading(e.peer, false);
         ++m_linkSerial;
         status({"trialconnection", c.names.remoteHost, c.names.remoteAddress, {}});
         return;
@@ -447,6 +457,7 @@ void TnetParams::clientEvent(const SocketEvent& e) {
     switch (e.kind) {
     case SocketEventKind::Connected: {
         m_clientUp = true;
+        if (m_readingStopped) platform::sockets().setReading(m_client, false);
         const std::string nick = m_wanted.empty() ? m_clientWord : m_wanted;
         sendFrame(m_client, 'a', {nick}, nick);
         notifyLocked();
@@ -501,9 +512,27 @@ void TnetParams::clientMessage(NetMessage m) {
         ++m_infoAnswered;
         notifyLocked();
         return;
-    default:
-        if (m_onMessage) m_onMessage(std::move(m));
+    default: toLogo(std::move(m));
     }
+}
+
+void TnetParams::toLogo(NetMessage m) {
+    if (!m_onMessage) return;
+    m_waitingForLogo += weightOf(m);
+    if (!m_readingStopped && m_waitingForLogo > kStopReadingAbove) setReadingLocked(false);
+    m_onMessage(std::move(m));
+}
+
+void TnetParams::messageTaken(const NetMessage& m) {
+    std::lock_guard g(m_mutex);
+    m_waitingForLogo -= std::min(m_waitingForLogo, weightOf(m));
+    if (m_readingStopped && m_waitingForLogo < kReadAgainBelow) setReadingLocked(true);
+}
+
+void TnetParams::setReadingLocked(bool on) {
+    m_readingStopped = !on;
+    if (m_client) platform::sockets().setReading(m_client, on);
+    for (auto& [id, c] : m_connections) platform::sockets().setReading(id, on);
 }
 
 // A client's message at its server. Until its greeting a client is nobody and is not listened

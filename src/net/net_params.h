@@ -116,6 +116,11 @@ public:
     // The socket layer's events for this part's sockets.
     void onSocket(const platform::SocketEvent& e);
 
+    // The Logo side has taken a message the message handler was given. While messages are given
+    // faster than Logo takes them, reading stops above a mark and starts again below a lower one,
+    // so that what waits for Logo stays bounded and the senders are held back instead.
+    void messageTaken(const NetMessage& m);
+
 private:
     struct Connection {
         std::string nickname;  // empty until its greeting
@@ -143,6 +148,8 @@ private:
     bool nicknameUsed(const std::string& nick, platform::SocketId except, bool exceptServer);
     std::vector<std::string> infoOf(const std::string& nick);
     void readFrames(FrameReader& reader, std::span<const std::uint8_t> bytes, std::vector<NetMessage>& out);
+    void toLogo(NetMessage m);
+    void setReadingLocked(bool on);
 
     std::mutex m_mutex;
     std::function<void(NetMessage)> m_onMessage;
@@ -167,6 +174,9 @@ private:
     std::map<platform::SocketId, Connection> m_connections;  // in the order they came
     // Every connection made or lost counts, so that a wait notices a connection that went.
     std::uint64_t m_linkSerial = 0;
+    // What waits for Logo, in bytes (each message counted with a little more than its text).
+    std::size_t m_waitingForLogo = 0;
+    bool m_readingStopped = false;
     // Waits.
     std::atomic<std::uint64_t> m_changes{0};
     std::vector<tLogoprocess*> m_waiters;

@@ -86,6 +86,10 @@ public:
     // Queues bytes for a connection and starts sending them; false when the connection is gone or
     // has failed.
     virtual bool send(SocketId id, std::span<const std::uint8_t> bytes) = 0;
+    // Stops or resumes reading from a connection. While stopped nothing is read, and the other side's
+    // sending slows down as the system's buffers fill: a receiver that cannot keep up holds its
+    // senders back instead of storing what they send.
+    virtual void setReading(SocketId id, bool on) = 0;
     // Closes a socket: what was queued on a connection is still sent (for a few seconds at most),
     // then the connection ends; nothing more is reported for it.
     virtual void close(SocketId id) = 0;

@@ -4,7 +4,6 @@
 #include "platform/sockets.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -73,11 +72,6 @@ std::string thisHostName() {
     return name;
 }
 
-bool setNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 // Both ends of a connected socket; the names are looked up (which may wait).
 EndpointNames endpointNames(int fd) {
     EndpointNames n;
@@ -104,6 +98,7 @@ public:
     SocketId listen(int port, const std::string& bindAddress, SocketCallback callback, std::string& reason) override;
     int localPort(SocketId id) override;
     bool send(SocketId id, std::span<const std::uint8_t> bytes) override;
+    void setReading(SocketId id, bool on) override;
     void close(SocketId id) override;
     EndpointNames names(SocketId id) override;
 
@@ -120,6 +115,7 @@ private:
         std::size_t outPos = 0;
         bool naming = false;                   // its names are being looked up (its descriptor in use)
         bool failed = false;                   // a send failed: reported and dropped by the poller
+        bool reading = true;                   // Open: whether it is read from
         Clock::time_point resumeAt{};          // Listening: not watched before then (after a failure)
         SocketFailure failure = SocketFailure::None;
         std::string reason;
@@ -392,6 +388,14 @@ bool PosixSockets::send(SocketId id, std::span<const std::uint8_t> bytes) {
     return !s.failed;
 }
 
+void PosixSockets::setReading(SocketId id, bool on) {
+    std::lock_guard g(m_mutex);
+    auto it = m_socks.find(id);
+    if (it == m_socks.end() || it->second.reading == on) return;
+    it->second.reading = on;
+    wake();
+}
+
 void PosixSockets::close(SocketId id) {
     std::lock_guard g(m_mutex);
     auto it = m_socks.find(id);
@@ -500,6 +504,7 @@ void PosixSockets::serve(SocketId id, short revents, std::vector<Pending>& out) 
             return;
         }
         if (!(revents & (POLLIN | POLLERR | POLLHUP))) return;
+        if (!s.reading && !(revents & (POLLERR | POLLHUP))) return;
         for (int k = 0; k < kReadsPerTurn; ++k) {
             std::vector<std::uint8_t> buf(kReadChunk);
             const ssize_t n = ::recv(s.fd, buf.data(), buf.size(), MSG_DONTWAIT);
@@ -589,7 +594,7 @@ void PosixSockets::pollLoop() {
                     break;
                 case State::Connecting: want = POLLOUT; break;
                 case State::Naming: break;
-                case State::Open: want = POLLIN | (s.queued() > 0 ? POLLOUT : 0); break;
+                case State::Open: want = (s.reading ? POLLIN : 0) | (s.queued() > 0 ? POLLOUT : 0); break;
                 case State::Closing: {
                     const bool done = s.failed || s.queued() == 0 || now >= s.closeBy;
                     if (s.naming) {
