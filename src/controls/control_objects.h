@@ -1,34 +1,37 @@
-// The Logo records of buttons, tool buttons and toolbars, for the files of this folder.
+// The Logo records of the controls: buttons, tool buttons, toolbars and sliders.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "controls/control_object.h"
+#include "controls/glyph_button.h"
+#include "controls/slider_control.h"
 #include "objects/multiobject.h"
-#include "controls/native_controls.h"
 #include "objects/process.h"
 
 namespace qm {
 
 // What buttons and tool buttons share: the glyph button they own and the action they run.
-class tlogobut : public tControlObject {
+class tlogobut : public tControlObject, public LogoControl {
 public:
     tlogobut(bool instance, bool tool);
-    ~tlogobut() override;
     void OnCreate(ProcessContext& cx) override;
     void OnErased() override;
+    void controlNotice(NativeControl& control, ControlNotice notice) override;
+    bool allowPress(NativeControl& control) override;
+
+    GlyphButton& button() { return static_cast<GlyphButton&>(*native); }
 
     const bool tool;
-    std::unique_ptr<GlyphButton> native;    // instances, once created
-    std::shared_ptr<ControlLayer> layer;    // the layer of the surface it is drawn on
     ProcessPtr running;                     // the running action, while it runs
     std::uint64_t actionSerial = 0;         // counts the actions started
     bool oneShot = false;
     bool useWho = true;
     bool userCanStop = true;
-    std::string hint;
     Ref<tlogoobject> pictureValue;          // the picture as an image, or nil
+    ControlEvents events;
 };
 
 // Button: push buttons and switches.
@@ -44,16 +47,47 @@ public:
 };
 
 // ToolWindow: a toolbar docked to an edge of its page or pane, holding buttons.
-class ttoolwindow : public tcontainerobject {
+class ttoolwindow : public tcontainerobject, public LogoControl {
 public:
     explicit ttoolwindow(bool instance);
-    ~ttoolwindow() override;
     void OnCreate(ProcessContext& cx) override;
     void OnErased() override;
+    void visibilityChanged(bool shown) override;
+    void geometryChanged() override;
 
-    std::unique_ptr<ToolbarPanel> native;
-    std::shared_ptr<ControlLayer> layer;
-    std::string hint;
+    ToolbarPanel& panel() { return static_cast<ToolbarPanel&>(*native); }
 };
+
+// Slider.
+class tSlider : public tControlObject, public LogoControl {
+public:
+    explicit tSlider(bool instance);
+    void OnCreate(ProcessContext& cx) override;
+    void OnErased() override;
+    void controlNotice(NativeControl& control, ControlNotice notice) override;
+    void visibilityChanged(bool shown) override;
+
+    SliderControl& slider() { return static_cast<SliderControl&>(*native); }
+    // A change of the value: onChange, and onChanged too when `ended` (a drag's end, or a value
+    // set by Logo); raised as the slider raises its events.
+    void changed(bool ended);
+
+    ControlEvents events{evOnChange, evOnChanged};
+    std::int32_t thumbLengthSetting = SliderControl::kDefaultThumbLength;  // as given; drawing clamps it
+};
+
+// ---- what the files of this folder share ----
+
+// Buttons and tool buttons (button_objects.cpp).
+void registerButtonClasses(tMainLogoObject& main);
+// Toolbars (toolbar_objects.cpp); told whenever a toolbar shows or hides.
+void registerToolbarClass(tMainLogoObject& main);
+void refitToolbars();
+// Sliders (slider_object.cpp).
+void registerSliderClass(tMainLogoObject& main);
+// The page's mouse, handed to the controls first (control_mouse.cpp).
+void registerControlMouse();
+// The button picture of a setting: an image, a list of images or a file name (control_pictures.cpp).
+ImageData controlPictureOf(tlogoobject* v, Ref<tlogoobject>& asImage);
 
 } // namespace qm

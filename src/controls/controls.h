@@ -1,13 +1,13 @@
-// Buttons, tool buttons and toolbars as Logo objects: their classes, registered at start-up, and
-// what the main window asks of them.
+// The controls as Logo objects: their classes, registered at start-up, and what the main window
+// asks of them.
 #pragma once
 
 #include "primitives/main_object.h"
 
 namespace qm {
 
-// Makes the classes Button, ToolButton and ToolWindow with their procedures, the main object's
-// `activetoolbutton?`, and hooks the controls into the pages' mouse and the tools' press.
+// Makes the classes Button, ToolButton, ToolWindow and Slider with their procedures, the main
+// object's `activetoolbutton?`, and hooks the controls into the pages' mouse and the tools' press.
 void registerControlClasses(tMainLogoObject& main);
 
 // Esc in the main window: the active tool button, if any, is released as clicking it up would

@@ -11,6 +11,7 @@
 #include "graphics/graphic_objects.h"
 #include "graphics/surface/surface_args.h"
 #include "primitives/main_object.h"
+#include "primitives/properties.h"
 #include "interp/property_rows.h"
 
 namespace qm {
@@ -64,25 +65,6 @@ void registerScreenProcedures(tMainLogoObject& main, tmultiobject& pageClass, tm
 // The mouse pointer's procedures: the main object's, and those of the graphic classes.
 void registerPointerProcedures(tMainLogoObject& main, tmultiobject& turtleClass, tmultiobject& pageClass,
                                tmultiobject& paneClass);
-
-// Registers a property's getter and setter procedures (every spelling) in a table.
-using PropertyGet = tlogoobject* (*)(tmultiobject* self);
-using PropertySet = void (*)(tmultiobject* self, tlogoobject* value);
-struct PropertyDef {
-    PropertyRowId row;
-    PropertyGet get;
-    PropertySet set;
-};
-void addPropertyProcedures(tLogoTab& table, const PropertyDef* defs, size_t count);
-template <size_t N>
-void addPropertyProcedures(tLogoTab& table, const PropertyDef (&defs)[N]) {
-    addPropertyProcedures(table, defs, N);
-}
-void declareProperties(tmultiobject* obj, const PropertyDef* defs, size_t count);
-// Settings a class gave as plain variables (newclass "turtle "runner [penColour blue]) become
-// the instance's settings; rows in `skip` were creation parameters, read already.
-void applyClassDefaults(tmultiobject* obj, const PropertyDef* defs, size_t count,
-                        std::initializer_list<PropertyRowId> skip);
 
 // The Logo side of page commands that turtles share: clearscreen goes through every object home.
 void cleanSurface(tmultiobject* screenObject, Surface& s);

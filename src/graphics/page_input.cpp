@@ -107,6 +107,9 @@ void beginFollowing(tmultiobject* obj, Point anchor) {
     } else if (auto* pane = dynamic_cast<tlogopane*>(obj); pane && pane->surface && pane->surface->parent()) {
         const Point at = pane->surface->positionInParent();
         start = {static_cast<LReal>(at.x), static_cast<LReal>(at.y)};
+    } else if (auto* movable = dynamic_cast<MovableWithMouse*>(obj)) {
+        const Point at = movable->mousePlace();
+        start = {static_cast<LReal>(at.x), static_cast<LReal>(at.y)};
     } else {
         mouseStateOf(obj).moving = false;
         return;
@@ -158,6 +161,8 @@ void followMouse(Point p) {
         }
     } else if (auto* pane = dynamic_cast<tlogopane*>(m.object.get()); pane && pane->surface) {
         if (Surface* onto = pane->surface->parent()) onto->addChild(pane->surface.get(), nearestPoint(to));
+    } else if (auto* movable = dynamic_cast<MovableWithMouse*>(m.object.get())) {
+        movable->moveWithMouse(nearestPoint(to));
     }
 }
 
@@ -235,23 +240,24 @@ ControlMouseHook g_controlMouse = nullptr;
 
 void setControlMouseHook(ControlMouseHook hook) { g_controlMouse = hook; }
 
-void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t keys) {
+void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t keys, std::uint32_t modifiers) {
     const bool shift = (keys & kPointerShift) != 0;
     LockedScope locked;
     if (!page || page->erased || !page->surface) return;
     PageInput& in = inputOf(page);
     if (what == PageMouse::Leave) {
-        if (g_controlMouse) g_controlMouse(page, what, p, button);
+        if (g_controlMouse) g_controlMouse(page, what, p, button, modifiers);
         onLeave(in, page);
         return;
     }
     page->surface->mouseAt(p);
     if (paintTakesMouse(*page->surface, what, p, button, keys)) return;
-    if (g_controlMouse && g_controlMouse(page, what, p, button)) return;
+    // Something moved with the mouse has it to itself, over controls too.
     if (captureHolds()) {
         whileMoving(in, what, p, button, shift);
         return;
     }
+    if (g_controlMouse && g_controlMouse(page, what, p, button, modifiers)) return;
     const Target x = targetAt(page, p);
     switch (what) {
     case PageMouse::Press:
@@ -283,9 +289,14 @@ void forgetPageInput(tlogopage* page) {
 
 bool startMouseMove(tmultiobject* obj) {
     QM_ASSERT_LOCK_HELD();
-    if (!MouseDriver::startMove(obj)) return false;
     const Point pointer = pointerState().position, origin = pageScreenOrigin();
-    beginFollowing(obj, {pointer.x - origin.x, pointer.y - origin.y});
+    return startMouseMoveAt(obj, {pointer.x - origin.x, pointer.y - origin.y});
+}
+
+bool startMouseMoveAt(tmultiobject* obj, Point absolute) {
+    QM_ASSERT_LOCK_HELD();
+    if (!MouseDriver::startMove(obj)) return false;
+    beginFollowing(obj, absolute);
     return true;
 }
 
@@ -297,63 +308,6 @@ Point screenOriginOf(const Surface& s) {
         at.y += p.y;
     }
     return at;
-}
-
-// ---- the relay ----
-
-PageInputRelay::PageInputRelay() : m_thread([this] { serve(); }) {}
-
-PageInputRelay::~PageInputRelay() { stop(); }
-
-void PageInputRelay::setPage(tlogopage* page) {
-    std::lock_guard lock(m_mutex);
-    m_page = page;
-}
-
-void PageInputRelay::drain() {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_stopping || (m_queue.empty() && !m_delivering); });
-}
-
-void PageInputRelay::stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping) return;
-        m_stopping = true;
-        m_queue.clear();
-    }
-    m_wake.notify_all();
-    m_idle.notify_all();
-    m_thread.join();
-}
-
-void PageInputRelay::push(const PageMouseEvent& e) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping) return;
-        if (e.what == PageMouse::Move && !m_queue.empty() && m_queue.back().what == PageMouse::Move)
-            m_queue.back() = e;
-        else
-            m_queue.push_back(e);
-    }
-    m_wake.notify_one();
-}
-
-void PageInputRelay::serve() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_stopping) return;
-        const PageMouseEvent e = m_queue.front();
-        m_queue.pop_front();
-        tlogopage* page = m_page;
-        m_delivering = true;
-        lock.unlock();
-        pageMouse(page, e.what, e.at, e.button, e.keys);  // takes the global lock
-        lock.lock();
-        m_delivering = false;
-        if (m_queue.empty()) m_idle.notify_all();
-    }
 }
 
 } // namespace qm

@@ -3,11 +3,7 @@
 // and the relay that hands a window's events to it without the window's thread ever waiting.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "graphics/raster/geometry.h"
 #include "objects/multiobject.h"
@@ -63,13 +59,18 @@ enum class PageMouse { Move, Press, Release, DoubleClick, Leave };
 //
 // Runs the machine for one event. Takes the global lock unless the calling thread holds it. `button`:
 // 0 left, 1 right, 2 middle; `keys`: kPointerCtrl and kPointerShift (screen_pointer.h) as they were
-// at the event. A page that is erased or has no surface ignores the mouse.
-void pageMouse(tlogopage* page, PageMouse what, Point absolute, int32_t button = 0, std::uint32_t keys = 0);
+// at the event; `modifiers`: the window system's bits (platform::Modifier: Shift, Control, Alt and
+// the buttons held) for those who look closer, the controls. A page that is erased or has no
+// surface ignores the mouse.
+void pageMouse(tlogopage* page, PageMouse what, Point absolute, int32_t button = 0, std::uint32_t keys = 0,
+               std::uint32_t modifiers = 0);
 
-// The controls drawn over a page (buttons, toolbars) see each event first, with the global lock
-// held: a hook that answers true took the event and the page's machine never sees it. A leave is
-// told to the hook and then handled as always. Set once at start-up.
-using ControlMouseHook = bool (*)(tlogopage* page, PageMouse what, Point absolute, int32_t button);
+// The controls drawn over a page (buttons, toolbars, sliders) see each event first, with the global
+// lock held, unless something is being moved with the mouse: a hook that answers true took the event
+// and the page's machine never sees it. A leave is told to the hook and then handled as always. Set
+// once at start-up.
+using ControlMouseHook = bool (*)(tlogopage* page, PageMouse what, Point absolute, int32_t button,
+                                  std::uint32_t modifiers);
 void setControlMouseHook(ControlMouseHook hook);
 
 #ifdef QM_TESTING
@@ -83,56 +84,24 @@ PageInputState pageInputState(tlogopage* page);
 // pages have gone. With the global lock held.
 void forgetPageInput(tlogopage* page);
 
-// Starts moving a turtle or pane with the mouse from where the pointer is now (startMove); false
-// when it is frozen. Until a button goes up it follows the pointer: a turtle with nothing drawn and
-// no events (range style window when its style is window, else fence), a pane within its page.
+// Starts moving a turtle, pane or control with the mouse from where the pointer is now (startMove);
+// false when it is frozen. Until a button goes up it follows the pointer: a turtle with nothing drawn
+// and no events (range style window when its style is window, else fence), a pane within its page,
+// a control within its parent.
 bool startMouseMove(tmultiobject* obj);
+// The same from a point of the page shown (a right press with Shift on a control).
+bool startMouseMoveAt(tmultiobject* obj, Point absolute);
+
+// Objects other than turtles and panes that follow the mouse when they are moved with it (controls):
+// their place in their parent's pixels, and moving them there. Global lock held.
+class MovableWithMouse {
+public:
+    virtual ~MovableWithMouse() = default;
+    virtual Point mousePlace() = 0;
+    virtual void moveWithMouse(Point place) = 0;
+};
 // The screen pixel of a surface's top-left pixel: where its page shows, plus the places of the
 // panes on the way down to it.
 Point screenOriginOf(const Surface& s);
-
-// One event of a window's mouse, as pageMouse takes it.
-struct PageMouseEvent {
-    PageMouse what = PageMouse::Move;
-    Point at;
-    int32_t button = 0;
-    std::uint32_t keys = 0;
-};
-
-// The entry of a window's mouse. Handling an event takes the global lock, which a busy process may
-// hold until its next yield point; the window's thread must never wait for it (its repaints and its
-// closing go on whatever Logo does). So the window only queues its events here, in order, and a
-// thread of the relay's own runs the state machine for each. A move waiting behind another move
-// replaces it: only where the mouse is now matters.
-class PageInputRelay {
-public:
-    PageInputRelay();
-    ~PageInputRelay();
-    PageInputRelay(const PageInputRelay&) = delete;
-    PageInputRelay& operator=(const PageInputRelay&) = delete;
-
-    // The page shown from now on; it must stay alive (held by the caller) until stop() has returned.
-    // None: events are dropped.
-    void setPage(tlogopage* page);
-    // Any thread; never waits for the global lock.
-    void push(const PageMouseEvent& event);
-    // Waits until every event pushed so far has been delivered (or dropped by stop()).
-    void drain();
-    // Drops what is still queued and waits for a delivery under way; whatever comes later is
-    // dropped too, so that no event process can start once the processes are being stopped.
-    void stop();
-
-private:
-    void serve();
-
-    std::mutex m_mutex;
-    tlogopage* m_page = nullptr;  // m_mutex
-    std::condition_variable m_wake;
-    std::deque<PageMouseEvent> m_queue;  // m_mutex
-    bool m_stopping = false;             // m_mutex
-    bool m_delivering = false;           // m_mutex
-    std::condition_variable m_idle;
-    std::thread m_thread;                // last: starts once the members above exist
-};
 
 } // namespace qm

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include "controls/control_look.h"
+#include "controls/glyph_button.h"
 #include "primitives/colours.h"
 #include "graphics/raster/canvas.h"
 #include "graphics/text/text.h"
@@ -29,19 +31,12 @@ using platform::Event;
 using platform::EventType;
 using platform::Key;
 
-constexpr Rgb kFace = rgb(240, 240, 240);
-constexpr Rgb kFrame = rgb(100, 100, 100);
-constexpr Rgb kCaptionBar = rgb(0, 84, 166);
-constexpr Rgb kShadow = rgb(160, 160, 160);
+using look::kFace;
+using look::kSelection;
+using look::kShadow;
 constexpr int kSampleCount[] = {0, 0, 16 * 12, 10, 7, 5};  // by DialogKind
 
-std::shared_ptr<const Font> messageFont(bool bold = false) {
-    FontRequest r;
-    r.family = "DejaVu Sans";
-    r.height = -12;
-    r.bold = bold;
-    return Font::open(r);
-}
+std::shared_ptr<const Font> messageFont(bool bold = false) { return look::messageFont(bold); }
 
 int textWidth(const std::string& s) {
     auto f = messageFont();
@@ -265,12 +260,12 @@ void DialogView::layout(int wrapWidth) {
 void DialogView::draw() {
     Bitmap& b = m_picture;
     b.fill(kFace);
-    frame(b, b.bounds(), kFrame);
-    b.fill(Rect{1, 1, b.width() - 1, m_captionHeight}, kCaptionBar);
+    look::raisedBevel(b, b.bounds(), b.bounds());
+    b.fill(Rect{2, 2, b.width() - 2, m_captionHeight}, kSelection);
     if (auto bold = messageFont(true)) {
         TextStyle s;
         s.colour = kWhite;
-        const Rect clip{1, 1, b.width() - 1, m_captionHeight};
+        const Rect clip{2, 2, b.width() - 2, m_captionHeight};
         s.clip = &clip;
         bold->draw(b, {8, (m_captionHeight - bold->metrics().height) / 2}, m_request.caption, s);
     }
@@ -284,29 +279,26 @@ void DialogView::draw() {
         const Rect& r = m_sampleRects[i];
         if (m_request.kind != DialogKind::Colours) b.fill(r, kWhite);
         drawSample(b, r, m_request.kind, static_cast<int>(i));
-        if (static_cast<int>(i) == m_selected) frame(b, r, kCaptionBar, 2);
+        if (static_cast<int>(i) == m_selected) frame(b, r, kSelection, 2);
         else if (m_request.kind != DialogKind::Colours) frame(b, r, kShadow);
     }
     if (!m_fieldRect.empty()) {
-        b.fill(m_fieldRect, kWhite);
-        frame(b, m_fieldRect, kFrame);
-        if (auto font = messageFont()) {
-            TextStyle s;
-            const Rect clip{m_fieldRect.left + 2, m_fieldRect.top + 1, m_fieldRect.right - 2, m_fieldRect.bottom - 1};
-            s.clip = &clip;
-            const int w = font->measure(m_field).width;
-            // The end of a long text stays in sight, where the caret is.
-            const std::int64_t x = std::min<std::int64_t>(m_fieldRect.left + 4, clip.right - 2 - w);
-            font->draw(b, {x, m_fieldRect.top + 4}, m_field, s);
-            b.fill(Rect::fromSize(x + w + 1, m_fieldRect.top + 3, 1, m_fieldRect.height() - 6), kBlack);
-        }
+        look::EditFieldState field;
+        field.text = m_field;
+        field.caret = field.anchor = m_field.size();
+        field.focused = true;
+        if (auto font = messageFont()) look::drawEditField(b, m_fieldRect, field, *font, b.bounds());
     }
+    // The buttons are the controls' push buttons: pressed while the mouse holds them, the one Enter
+    // presses with the focus rectangle.
     for (size_t i = 0; i < m_buttonRects.size(); ++i) {
-        const Rect& r = m_buttonRects[i];
-        const bool pressed = static_cast<int>(i) == m_pressed;
-        b.fill(r, pressed ? rgb(204, 228, 247) : rgb(225, 225, 225));
-        frame(b, r, static_cast<int>(i) == m_focus ? kCaptionBar : kShadow, static_cast<int>(i) == m_focus ? 2 : 1);
-        centredText(b, r, dialogButtonCaption(m_request.buttons[i]), kBlack);
+        GlyphButton button;
+        button.rect = m_buttonRects[i];
+        button.visible = true;
+        button.caption = dialogButtonCaption(m_request.buttons[i]);
+        button.mouseDown = static_cast<int>(i) == m_pressed;
+        button.focused = static_cast<int>(i) == m_focus;
+        button.draw(b, {m_buttonRects[i].left, m_buttonRects[i].top}, b.bounds());
     }
     m_changed = true;
 }

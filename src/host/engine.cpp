@@ -3,6 +3,7 @@
 
 #include "primitives/colours.h"
 #include "controls/controls.h"
+#include "controls/native_controls.h"
 #include "host/dialog_prims.h"
 #include "interp/dictionary.h"
 #include "interp/error_text.h"
@@ -71,7 +72,9 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);
     registerNetClass(*m_main, {writeProjectStream, readProjectStream});
-    // Esc in the main window releases the active tool button.
+    // The control with the window's focus has its keys first; Esc in the main window releases the
+    // active tool button.
+    keyboard().focusHook = focusKey;
     keyboard().escapeHook = releaseActiveToolButton;
     // A toolbar shown or hidden: the main window fits itself to its content again.
     setToolbarRefit([] {

@@ -11,6 +11,7 @@
 #include "values/language.h"
 #include "graphics/page_input.h"
 #include "graphics/surface/turtle.h"
+#include "controls/control_object.h"
 
 namespace qm {
 
@@ -192,6 +193,22 @@ std::optional<Point> visibleObjectCentre(const std::string& utf8Name) {
     if (auto* pane = dynamic_cast<tlogopane*>(obj); pane && pane->surface && pane->surface->visible()) {
         const Point origin = screenOriginOf(*pane->surface);
         return Point{origin.x - pageAt.x + pane->surface->width() / 2, origin.y - pageAt.y + pane->surface->height() / 2};
+    }
+    // A control: the middle of its rectangle, when it shows on the page shown (or a pane of it).
+    if (auto* c = dynamic_cast<LogoControl*>(obj); c && c->native && c->layer) {
+        Surface* s = c->layer->surface();
+        Rect r;
+        bool showing;
+        {
+            std::lock_guard guard(controlsLock());
+            r = c->native->surfaceRect();
+            showing = c->native->showing();
+        }
+        const Surface* root = s;
+        while (root && root->parent()) root = root->parent();
+        if (!s || !showing || root != page->surface.get()) return std::nullopt;
+        const Point origin = screenOriginOf(*s);
+        return Point{origin.x - pageAt.x + r.left + r.width() / 2, origin.y - pageAt.y + r.top + r.height() / 2};
     }
     return std::nullopt;
 }

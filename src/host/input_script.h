@@ -51,8 +51,9 @@ public:
     virtual bool snapshot(const std::string& path, std::string& error) = 0;
 };
 
-// The centre of a shown turtle or pane, in pixels of the current page; none when there is no such
-// object or it is hidden. Takes the global lock.
+// The centre of a shown turtle, pane or control, in pixels of the current page; none when there is
+// no such object, it is hidden or it is on another page. The name is found as the page's objects
+// find it. Takes the global lock.
 std::optional<Point> visibleObjectCentre(const std::string& utf8Name);
 
 // Runs a script on a thread of its own; commands that fail (a name that is no visible object, a

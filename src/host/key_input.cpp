@@ -1,5 +1,4 @@
-// Window key events into key records, named keys into the events a keyboard gives, and the relay
-// between the window's thread and the keyboard.
+// Window key events into key records, and named keys into the events a keyboard gives.
 #include "host/key_input.h"
 
 #include <array>
@@ -91,71 +90,6 @@ bool keyPressEvent(std::string_view name, std::uint32_t modifiers, platform::Eve
     out.key = Key::Character;
     out.text = cp1250ToUtf8(std::string(1, static_cast<char>(ch)));
     return true;
-}
-
-// ---- the relay ----
-
-KeyRelay::KeyRelay() : m_thread([this] { serve(); }) {}
-
-KeyRelay::~KeyRelay() {
-    stop();
-    {
-        std::lock_guard g(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable()) m_thread.join();
-}
-
-void KeyRelay::push(const KeyRecord& k) {
-    {
-        std::lock_guard g(m_mutex);
-        if (m_stopping) return;
-        m_queue.push_back(k);
-    }
-    m_wake.notify_all();
-}
-
-void KeyRelay::drain() {
-    std::unique_lock l(m_mutex);
-    m_idle.wait(l, [this] { return m_stopping || (m_queue.empty() && !m_delivering); });
-}
-
-void KeyRelay::stop() {
-    std::unique_lock l(m_mutex);
-    m_stopping = true;
-    m_queue.clear();
-    m_wake.notify_all();
-    m_idle.notify_all();
-    l.unlock();
-    // A delivery under way holds the global lock until it is done; taking it waits for that.
-    LockedScope locked;
-}
-
-void KeyRelay::serve() {
-    for (;;) {
-        KeyRecord k;
-        {
-            std::unique_lock l(m_mutex);
-            m_wake.wait(l, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping) return;
-            k = m_queue.front();
-            m_queue.pop_front();
-            m_delivering = true;
-        }
-        {
-            LockedScope locked;
-            bool stopping;
-            {
-                std::lock_guard g(m_mutex);
-                stopping = m_stopping;
-            }
-            if (!stopping) keyboard().keyEvent(k);
-        }
-        std::lock_guard g(m_mutex);
-        m_delivering = false;
-        if (m_queue.empty()) m_idle.notify_all();
-    }
 }
 
 } // namespace qm

@@ -1,15 +1,10 @@
-// The window's keys on their way to the keyboard: window key events turned into key records, the
-// key events a person's keyboard gives for a named key (input scripts and tests), and the relay
-// that hands them to the keyboard without the window's thread ever waiting for the global lock.
+// The window's keys on their way to the keyboard: window key events turned into key records, and the
+// key events a person's keyboard gives for a named key (input scripts and tests).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "primitives/keyboard.h"
 #include "platform/platform.h"
@@ -27,32 +22,5 @@ std::optional<KeyRecord> keyRecordOf(const platform::Event& e);
 // key types then: Ctrl with a letter its control character, Shift with a letter the capital.
 // False when the name is none of these.
 bool keyPressEvent(std::string_view name, std::uint32_t modifiers, platform::Event& out);
-
-// Hands key records to the keyboard in order, on a thread of its own that takes the global lock
-// for each; push never waits.
-class KeyRelay {
-public:
-    KeyRelay();
-    ~KeyRelay();
-    KeyRelay(const KeyRelay&) = delete;
-    KeyRelay& operator=(const KeyRelay&) = delete;
-
-    void push(const KeyRecord& k);
-    // Waits until every record pushed so far has reached the keyboard (or been dropped by stop()).
-    void drain();
-    // Drops what is queued and waits for a delivery under way; later pushes are dropped.
-    void stop();
-
-private:
-    void serve();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<KeyRecord> m_queue;  // m_mutex
-    bool m_stopping = false;        // m_mutex
-    bool m_delivering = false;      // m_mutex
-    std::condition_variable m_idle;
-    std::thread m_thread;           // last: starts once the members above exist
-};
 
 } // namespace qm

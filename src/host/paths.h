@@ -7,22 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "primitives/path_kind.h"
+
 namespace qm {
 
 class tlogoobject;
 
-enum PathKind : int {
-    pkGeneral = 0,
-    pkProject = 1,
-    pkDemo = 2,
-    pkHelp = 3,
-    pkImage = 4,
-    pkMedia = 5,
-    pkText = 6,
-    pkWeb = 7,
-    pkButton = 8,
-};
-inline constexpr int kPathKinds = 9;
 
 // Builds the search lists and records the start folder (a folder of this system, "/"
 // separated). Until then every path operation is an internal error.

@@ -1,16 +1,28 @@
 // The player's page on screen. Three threads take part:
 //   - this one, the UI thread: the window, its repaints and its input (runWithPageWindow);
-//   - the mouse relay (PageInputRelay, page_input.h): the page's input runs there, as it takes the
-//     global lock, which a busy process may hold until its next yield point; the UI thread only
-//     queues the window's mouse for it, so repaints and closing go on whatever Logo does;
+//   - the engine's input queue (objects/input_queue.h): the window's mouse and keys, and the
+//     controls' timers, reach Logo there, in the order the window saw them, as they take the global
+//     lock, which a busy process may hold until its next yield point; the UI thread only posts them,
+//     so repaints and closing go on whatever Logo does;
 //   - the waiter: starts the run's processes once the window is up, sleeps until the window is
-//     closed or the time is up, then stops the relay and every process (stopping waits for them,
+//     closed or the time is up, then stops the input and every process (stopping waits for them,
 //     which the UI thread must not do either).
 // Logo's pointer commands ask the UI thread for the real pointer and wait for the answer with the
 // global lock held; that is safe because the UI thread never waits for the lock.
 // Whenever another page becomes current the window shows it. A process may erase the page on show:
 // its surface is then kept until the window is gone (the UI thread may be painting it at that very
 // moment) while the window goes on to the page that became current.
+//
+// A run goes through these steps (WindowRun):
+//   openBackend     the window system (or the one asked for)
+//   followPages     the first page to show, and the listeners that follow the project while it
+//                   runs: the page made current, erased pages, the mouse cursor, the main window's
+//                   settings, the controls' timers and pointer shapes
+//   (the UI loop)   runWithPageWindow until the run has ended
+//   windowReady     in the loop, once the window is there: dialogs, the embedding program's
+//                   requests, the focus timer, and the waiter started
+//   waitForEnd      the waiter: start, the input script, the end, stopping input and processes
+//   letGo           after the loop: every listener taken back, the kept pages let go
 #include "host/window_run.h"
 
 #include <algorithm>
@@ -21,21 +33,22 @@
 #include <thread>
 #include <vector>
 
-#include "host/dialog.h"
-#include "host/dialog_view.h"
-#include "objects/global_lock.h"
-#include "host/host_requests.h"
-#include "host/headless_painter.h"
+#include "controls/native_controls.h"
 #include "graphics/graphic_objects.h"
-#include "host/page_window.h"
-#include "host/key_input.h"
-#include "platform/headless/headless_backend.h"
-#include "values/language.h"
-#include "host/main_window.h"
 #include "graphics/mouse_cursor.h"
 #include "graphics/page_input.h"
-#include "platform/host_services.h"
 #include "graphics/screen_pointer.h"
+#include "host/dialog.h"
+#include "host/dialog_view.h"
+#include "host/headless_painter.h"
+#include "host/host_requests.h"
+#include "host/key_input.h"
+#include "host/main_window.h"
+#include "host/page_window.h"
+#include "objects/global_lock.h"
+#include "objects/input_queue.h"
+#include "platform/host_services.h"
+#include "values/language.h"
 
 namespace qm {
 
@@ -46,15 +59,18 @@ std::uint32_t pointerKeysOf(std::uint32_t modifiers) {
     return ((modifiers & platform::kShift) ? kPointerShift : 0u) | ((modifiers & platform::kControl) ? kPointerCtrl : 0u);
 }
 
-// The window's mouse, handed to the page's input as it comes: only the window system's buttons and
-// modifier bits become the page input's. The relay queues it, so the UI thread never waits.
+// A mouse move behind another move replaces it on the input queue: only where the pointer is now
+// matters.
+constexpr std::uint32_t kMoveTag = 1;
+
+// The window's mouse, handed to the page shown as it comes. The page is the one shown when the
+// event reaches Logo (a page switch queued before it has happened by then).
 class WindowMouse final : public MouseCallbacks {
 public:
-    explicit WindowMouse(PageInputRelay& relay) : m_relay(relay) {}
+    // `page` is read and written with the global lock held.
+    explicit WindowMouse(tlogopage*& page) : m_page(page) {}
 
-    void moved(Point p, std::uint32_t modifiers) override {
-        m_relay.push({PageMouse::Move, p, 0, pointerKeysOf(modifiers)});
-    }
+    void moved(Point p, std::uint32_t modifiers) override { post(PageMouse::Move, p, 0, modifiers, kMoveTag); }
     void pressed(Point p, platform::MouseButton b, std::uint32_t modifiers) override {
         push(PageMouse::Press, p, b, modifiers);
     }
@@ -64,11 +80,16 @@ public:
     void doubleClicked(Point p, platform::MouseButton b, std::uint32_t modifiers) override {
         push(PageMouse::DoubleClick, p, b, modifiers);
     }
-    void left() override { m_relay.push({PageMouse::Leave, {}, 0, 0}); }
+    void left() override { post(PageMouse::Leave, {}, 0, 0, 0); }
 
 private:
     void push(PageMouse what, Point p, platform::MouseButton b, std::uint32_t modifiers) {
-        if (int32_t n = buttonIndex(b); n >= 0) m_relay.push({what, p, n, pointerKeysOf(modifiers)});
+        if (int32_t n = buttonIndex(b); n >= 0) post(what, p, n, modifiers, 0);
+    }
+    void post(PageMouse what, Point p, int32_t button, std::uint32_t modifiers, std::uint32_t tag) {
+        inputQueue().post([this, what, p, button, modifiers] {
+            pageMouse(m_page, what, p, button, pointerKeysOf(modifiers), modifiers);
+        }, tag);
     }
     static int32_t buttonIndex(platform::MouseButton b) {
         switch (b) {
@@ -79,7 +100,7 @@ private:
         }
     }
 
-    PageInputRelay& m_relay;
+    tlogopage*& m_page;
 };
 
 // Logo's pointer during the run: the window system's, asked for on the UI thread. The page's
@@ -162,9 +183,8 @@ private:
     std::atomic<bool> m_panelShown{false};
 };
 
-// An input script's events, handed to the window as the window system hands it a person's: on the
-// headless backend they are injected into its event queue, on a real display they are given to the
-// window on its thread, the pointer moved first to where a mouse event happens.
+// An input script's events, handed to the backend as the window system hands it a person's: they
+// join its queue of events, the pointer moved first to where a mouse event happens.
 class ScriptWindow final : public ScriptTarget {
 public:
     ScriptWindow(platform::Backend& backend, PageWindow*& window, Engine& engine)
@@ -179,17 +199,11 @@ public:
                 const Point offset = m_window->pageOffset();
                 e.x += offset.x;
                 e.y += offset.y;
-            }
-            if (m_backend.name() == "headless") {
-                ++m_injected;
-                static_cast<platform::HeadlessBackend&>(m_backend).inject(e);
-                return;
-            }
-            if (isMouse) {
                 const Point at = m_window->window().screenPosition();
                 m_backend.warpPointer({at.x + e.x, at.y + e.y});
             }
-            m_window->handle(e);
+            ++m_injected;
+            m_backend.inject(e);
         });
     }
     std::optional<Point> centreOf(const std::string& name) override { return visibleObjectCentre(name); }
@@ -248,12 +262,17 @@ private:
     std::unique_ptr<DialogView> m_view;
 };
 
-// What the window shows, and the surfaces of erased pages it may still be using. Everything here
-// is changed with the global lock held.
-struct ShownPages {
-    std::vector<Ref<tlogoobject>> pages;              // every page shown, held until the window is gone
-    std::vector<Surface*> mayShow;                     // their surfaces
-    std::vector<std::unique_ptr<Surface>> kept;        // those of them whose page was erased
+// The controls' timers: the backend's timers, whose work goes to the input queue.
+class WindowTimers final : public ControlTimers {
+public:
+    explicit WindowTimers(platform::Backend& backend) : m_backend(backend) {}
+    std::uint64_t start(std::chrono::milliseconds interval, bool repeat, std::function<void()> work) override {
+        return m_backend.addTimer(interval, repeat, [work = std::move(work)] { inputQueue().post(work); });
+    }
+    void cancel(std::uint64_t id) override { m_backend.cancelTimer(id); }
+
+private:
+    platform::Backend& m_backend;
 };
 
 // The cursor a project set, as the window system shows it.
@@ -290,196 +309,273 @@ std::string whyNotOnScreen(const platform::Backend& backend) {
     return "no display (DISPLAY is not set)";
 }
 
-} // namespace
+class WindowRun {
+public:
+    WindowRun(Engine& engine, const WindowRunOptions& options) : m_engine(engine), m_options(options) {}
 
-bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::string& why) {
-    std::string error;
-    // This thread: the UI thread.
-    std::unique_ptr<platform::Backend> backend =
-        options.backend.empty() ? platform::chooseBackend(error) : platform::createBackend(options.backend, error);
-    if (!backend) {
-        why = error;
-        return false;
+    bool run(std::string& why) {
+        if (!openBackend(why)) return false;
+        m_parts = std::make_unique<Parts>(*this);
+        if (!followPages(why)) return false;
+        PageRunOptions run;
+        run.window.title = m_options.title;
+        run.window.parent = m_options.parent;
+        run.window.fillParent = m_options.parent != 0;
+        run.window.followPageSize = m_options.parent == 0 && !m_options.maximised;
+        run.window.maximised = m_options.parent == 0 && m_options.maximised;
+        run.window.borderColour = m_border;
+        // The window's keys reach the keyboard (and the control with the focus) through the input
+        // queue, in order with the mouse.
+        run.onKey = [](const platform::Event& e) {
+            if (std::optional<KeyRecord> k = keyRecordOf(e)) inputQueue().post([k = *k] { keyboard().keyEvent(k); });
+        };
+        run.onReady = [this](PageWindow& w) { windowReady(w); };
+        // On the UI thread: only asks; the waiter does the stopping.
+        run.onClose = [this] { askToClose(); };
+        // The engine may be asked to close from any thread: the same, with the window gone first.
+        m_engine.setCloseRequest([this] {
+            m_backend->post([this] {
+                if (m_window) m_window->window().setVisible(false);
+            });
+            askToClose();
+        });
+        // The window paints the pages now; the painter of runs without one waits meanwhile.
+        HeadlessPainter::instance().setPaused(true);
+        std::string error;
+        const PageRunEnd end = runWithPageWindow(*m_backend, *m_surface, m_parts->mouse,
+                                                 [this] { return m_ended.load(); }, run, &error);
+        DialogBoard::instance().setPresenter(nullptr);
+        if (m_focusTimer) m_backend->cancelTimer(m_focusTimer);
+        HeadlessPainter::instance().setPaused(false);
+        m_engine.setCloseRequest(nullptr);
+        m_window = nullptr;  // gone with the loop
+        if (m_waiter.joinable()) m_waiter.join();
+        letGo();
+        if (end == PageRunEnd::NoWindow) {
+            why = error;
+            return false;
+        }
+        return true;
     }
-    if (options.backend.empty())
-        if (why = whyNotOnScreen(*backend); !why.empty()) return false;
 
-    // Pages are held for the run, so that their records outlive every mouse delivery. The keeper
-    // and the listener are set with the first page read, so that no erasing or switching comes in
-    // between.
-    PageInputRelay mouse;
-    WindowMouse windowMouse(mouse);
-    KeyRelay keys;
-    PageWindow* pageWindow = nullptr;  // the UI thread's, once it is there
-    WindowPointer pointer(*backend, pageWindow);
-    ShownPages shown;
-    Surface* surface = nullptr;
-    PageRunOptions run;
-    platform::Cursor initialCursor;  // the project's cursor when the window comes up
-    WindowView view(*backend, pageWindow, run.window.borderColour, options.parent != 0, options.maximised);
-    WindowDialogs dialogs(*backend, pageWindow);
-    {
+private:
+    // What lives as long as the run and needs the backend.
+    struct Parts {
+        explicit Parts(WindowRun& r)
+            : mouse(r.m_shownPage),
+              pointer(*r.m_backend, r.m_window),
+              view(*r.m_backend, r.m_window, r.m_border, r.m_options.parent != 0, r.m_options.maximised),
+              dialogs(*r.m_backend, r.m_window),
+              script(*r.m_backend, r.m_window, r.m_engine),
+              timers(*r.m_backend) {}
+        WindowMouse mouse;
+        WindowPointer pointer;
+        WindowView view;
+        WindowDialogs dialogs;
+        ScriptWindow script;
+        WindowTimers timers;
+    };
+
+    bool openBackend(std::string& why) {
+        std::string error;
+        m_backend = m_options.backend.empty() ? platform::chooseBackend(error)
+                                              : platform::createBackend(m_options.backend, error);
+        if (!m_backend) {
+            why = error;
+            return false;
+        }
+        if (m_options.backend.empty())
+            if (why = whyNotOnScreen(*m_backend); !why.empty()) return false;
+        return true;
+    }
+
+    // Pages are held for the run, so that their records outlive every mouse delivery. The listeners
+    // are set with the first page read, so that no erasing or switching comes in between.
+    bool followPages(std::string& why) {
         LockedScope locked;
         tlogopage* page = currentPage();
         if (!page || page->erased || !page->surface) {
             why = "there is no page to show";
             return false;
         }
-        surface = page->surface.get();
+        m_surface = page->surface.get();
         if (tSplitwindow* w = mainWindow()) {
-            if (w->borderColour) run.window.borderColour = *w->borderColour;
-            w->setView(&view);
+            if (w->borderColour) m_border = *w->borderColour;
+            w->setView(&m_parts->view);
         }
-        shown.pages.emplace_back(page);
-        shown.mayShow.push_back(surface);
-        mouse.setPage(page);
-        initialCursor = platformCursor(currentMouseCursor());
-        setMouseCursorListener([&backend, &pageWindow](const MouseCursor& c) {
-            backend->post([&pageWindow, cursor = platformCursor(c)] {
-                if (pageWindow) pageWindow->window().setCursor(cursor);
-            });
+        m_pages.emplace_back(page);
+        m_mayShow.push_back(m_surface);
+        m_shownPage = page;
+        m_projectCursor = platformCursor(currentMouseCursor());
+        setMouseCursorListener([this](const MouseCursor& c) {
+            m_projectCursor = platformCursor(c);
+            showCursor();
         });
+        setControlCursorListener([this](std::optional<platform::CursorShape> shape) {
+            m_controlCursor = shape;
+            showCursor();
+        });
+        setControlTimers(&m_parts->timers);
         // An erased page's surface stays while the window may be painting it. When the page was
         // current the next one has become current already (without one the window keeps the last
         // picture of this one).
-        setErasedSurfaceKeeper([&](std::unique_ptr<Surface>& erased) {
-            if (std::find(shown.mayShow.begin(), shown.mayShow.end(), erased.get()) == shown.mayShow.end()) return;
-            shown.kept.push_back(std::move(erased));
+        setErasedSurfaceKeeper([this](std::unique_ptr<Surface>& erased) {
+            if (std::find(m_mayShow.begin(), m_mayShow.end(), erased.get()) == m_mayShow.end()) return;
+            m_kept.push_back(std::move(erased));
         });
-        setCurrentPageListener([&](tlogopage* next) {
+        setCurrentPageListener([this](tlogopage* next) {
             if (next->erased || !next->surface) return;
             Surface* nextSurface = next->surface.get();
-            if (std::find(shown.mayShow.begin(), shown.mayShow.end(), nextSurface) == shown.mayShow.end()) {
-                shown.pages.emplace_back(next);
-                shown.mayShow.push_back(nextSurface);
+            if (std::find(m_mayShow.begin(), m_mayShow.end(), nextSurface) == m_mayShow.end()) {
+                m_pages.emplace_back(next);
+                m_mayShow.push_back(nextSurface);
             }
-            mouse.setPage(next);
+            m_shownPage = next;
             // Runs in the loop, after the window has been made.
-            backend->post([&pageWindow, nextSurface] {
-                if (pageWindow) pageWindow->show(*nextSurface);
+            m_backend->post([this, nextSurface] {
+                if (m_window) m_window->show(*nextSurface);
             });
         });
+        return true;
     }
-    // After the window is gone: nothing else uses the pages and surfaces kept.
-    auto letGo = [&shown, &view] {
-        LockedScope locked;  // counts change under the global lock only
-        setPointerHost(nullptr);
-        setMouseCursorListener(nullptr);
-        if (tSplitwindow* w = mainWindow(); w && w->view() == &view) w->setView(nullptr);
-        setCurrentPageListener(nullptr);
-        setErasedSurfaceKeeper(nullptr);
-        shown.kept.clear();
-        shown.pages.clear();
-    };
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool closeAsked = false;  // mutex
-    std::atomic<bool> ended{false};
-    std::thread waiter;
+    // The pointer's shape over the window: a control's while the pointer is over one that has its
+    // own, else the project's. Global lock held.
+    void showCursor() {
+        platform::Cursor c = m_projectCursor;
+        if (m_controlCursor) {
+            c = {};
+            c.kind = platform::Cursor::Kind::Shape;
+            c.shape = *m_controlCursor;
+        }
+        m_backend->post([this, c = std::move(c)] {
+            if (m_window) m_window->window().setCursor(c);
+        });
+    }
 
-    ScriptWindow scriptTarget(*backend, pageWindow, engine);
-    // The window's keys go to the keyboard through the relay, as the mouse goes to the page.
-    run.onKey = [&keys](const platform::Event& e) {
-        if (std::optional<KeyRecord> k = keyRecordOf(e)) keys.push(*k);
-    };
-    run.window.title = options.title;
-    run.window.parent = options.parent;
-    run.window.fillParent = options.parent != 0;
-    run.window.followPageSize = options.parent == 0 && !options.maximised;
-    run.window.maximised = options.parent == 0 && options.maximised;
-    // The embedding program's requests, answered on the UI thread.
-    HostRequests requests({
-        .loading = [&view] { return view.panelShown(); },
-        .stopProcesses =
-            [] {
-                for (const ProcessPtr& p : processes().live())
-                    if (!p->isProtected()) p->requestStop();
-            },
-        .close = [&engine] { engine.requestClose(); },
-        .picture = [&pageWindow]() -> const Bitmap* { return pageWindow ? &pageWindow->picture() : nullptr; },
-    });
-    platform::TimerId focusTimer = 0;
-    run.onReady = [&](PageWindow& w) {
-        pageWindow = &w;
-        DialogBoard::instance().setPresenter(&dialogs);
-        w.setHostHandler([&](const platform::HostRequest& r) { backend->replyToHost(r, requests.handle(r.message, r.param)); });
+    // In the loop, once the window is there.
+    void windowReady(PageWindow& w) {
+        m_window = &w;
+        DialogBoard::instance().setPresenter(&m_parts->dialogs);
+        m_requests = std::make_unique<HostRequests>(HostRequests::Actions{
+            .loading = [this] { return m_parts->view.panelShown(); },
+            .stopProcesses =
+                [] {
+                    for (const ProcessPtr& p : processes().live())
+                        if (!p->isProtected()) p->requestStop();
+                },
+            .close = [this] { m_engine.requestClose(); },
+            .picture = [this]() -> const Bitmap* { return m_window ? &m_window->picture() : nullptr; },
+        });
+        w.setHostHandler([this](const platform::HostRequest& r) {
+            m_backend->replyToHost(r, m_requests->handle(r.message, r.param));
+        });
         // Embedded, the window takes the keyboard back every 3 seconds while the page that holds
         // it is the active window.
-        if (options.parent)
-            focusTimer = backend->addTimer(std::chrono::milliseconds(3000), true, [&pageWindow] {
-                if (pageWindow) pageWindow->window().keepFocus();
+        if (m_options.parent)
+            m_focusTimer = m_backend->addTimer(std::chrono::milliseconds(3000), true, [this] {
+                if (m_window) m_window->window().keepFocus();
             });
-        w.window().setCursor(initialCursor);
-        waiter = std::thread([&] {
-            {
-                LockedScope locked;
-                setPointerHost(&pointer);
-            }
-            if (options.start) options.start();
-            std::unique_ptr<InputScriptRun> script;
-            if (!options.input.empty()) script = std::make_unique<InputScriptRun>(options.input, scriptTarget, options.report);
-            if (options.endWhenIdle) {
-                const auto* deadline = options.deadline ? &*options.deadline : nullptr;
-                if (script) script->waitUntilDone(deadline);
-                // What the script's last events start counts too: they are handed on first.
-                scriptTarget.settle();
-                keys.drain();
-                mouse.drain();
-                engine.waitForProcesses(deadline);
-            } else {
-                std::unique_lock lock(mutex);
-                auto asked = [&closeAsked] { return closeAsked; };
-                if (options.deadline)
-                    wake.wait_until(lock, *options.deadline, asked);
-                else
-                    wake.wait(lock, asked);
-            }
-            script.reset();
-            keys.stop();
-            mouse.stop();
-            engine.stopProcesses();
-            {
-                // Before the loop ends: a pointer question from now on would wait for it forever.
-                LockedScope locked;
-                setPointerHost(nullptr);
-            }
-            ended = true;
-            backend->post([] {});  // the loop looks at `ended` now
-        });
-    };
-    // On the UI thread: only asks; the waiter does the stopping.
-    run.onClose = [&] {
-        {
-            std::lock_guard lock(mutex);
-            closeAsked = true;
-        }
-        wake.notify_all();
-    };
-    // The engine may be asked to close from any thread: the same, with the window gone first.
-    engine.setCloseRequest([&] {
-        backend->post([&] {
-            if (pageWindow) pageWindow->window().setVisible(false);
-        });
-        run.onClose();
-    });
-
-    // The window paints the pages now; the painter of runs without one waits meanwhile.
-    HeadlessPainter::instance().setPaused(true);
-    const PageRunEnd end = runWithPageWindow(*backend, *surface, windowMouse, [&ended] { return ended.load(); }, run, &error);
-    DialogBoard::instance().setPresenter(nullptr);
-    if (focusTimer) backend->cancelTimer(focusTimer);
-    HeadlessPainter::instance().setPaused(false);
-    engine.setCloseRequest(nullptr);
-    pageWindow = nullptr;  // gone with the loop
-    if (waiter.joinable()) waiter.join();
-    mouse.stop();
-    letGo();
-    if (end == PageRunEnd::NoWindow) {
-        why = error;
-        return false;
+        w.window().setCursor(m_projectCursor);
+        m_waiter = std::thread([this] { waitForEnd(); });
     }
-    return true;
+
+    void askToClose() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closeAsked = true;
+        }
+        m_wake.notify_all();
+    }
+
+    // The waiter's thread.
+    void waitForEnd() {
+        {
+            LockedScope locked;
+            setPointerHost(&m_parts->pointer);
+        }
+        if (m_options.start) m_options.start();
+        std::unique_ptr<InputScriptRun> script;
+        if (!m_options.input.empty())
+            script = std::make_unique<InputScriptRun>(m_options.input, m_parts->script, m_options.report);
+        if (m_options.endWhenIdle) {
+            const auto* deadline = m_options.deadline ? &*m_options.deadline : nullptr;
+            if (script) script->waitUntilDone(deadline);
+            // What the script's last events start counts too: they are handed on first.
+            m_parts->script.settle();
+            inputQueue().drain();
+            m_engine.waitForProcesses(deadline);
+        } else {
+            std::unique_lock lock(m_mutex);
+            auto asked = [this] { return m_closeAsked; };
+            if (m_options.deadline)
+                m_wake.wait_until(lock, *m_options.deadline, asked);
+            else
+                m_wake.wait(lock, asked);
+        }
+        script.reset();
+        // No event may start a process once the processes are being stopped.
+        inputQueue().stop();
+        m_engine.stopProcesses();
+        {
+            // Before the loop ends: a pointer question from now on would wait for it forever.
+            LockedScope locked;
+            setPointerHost(nullptr);
+        }
+        m_ended = true;
+        m_backend->post([] {});  // the loop looks at `m_ended` now
+    }
+
+    // After the window is gone: nothing else uses the pages and surfaces kept.
+    void letGo() {
+        inputQueue().stop();
+        {
+            LockedScope locked;  // counts change under the global lock only
+            setPointerHost(nullptr);
+            setMouseCursorListener(nullptr);
+            setControlCursorListener(nullptr);
+            setControlTimers(nullptr);
+            if (tSplitwindow* w = mainWindow(); w && w->view() == &m_parts->view) w->setView(nullptr);
+            setCurrentPageListener(nullptr);
+            setErasedSurfaceKeeper(nullptr);
+            m_kept.clear();
+            m_pages.clear();
+            m_shownPage = nullptr;
+        }
+        inputQueue().restart();
+    }
+
+    Engine& m_engine;
+    const WindowRunOptions& m_options;
+    std::unique_ptr<platform::Backend> m_backend;
+    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<HostRequests> m_requests;
+    PageWindow* m_window = nullptr;  // the UI thread's, once it is there
+    Rgb m_border = PageWindowOptions{}.borderColour;
+
+    // What the window shows, and the surfaces of erased pages it may still be using. Changed with
+    // the global lock held.
+    Surface* m_surface = nullptr;                 // the first page's
+    tlogopage* m_shownPage = nullptr;             // the page the mouse goes to
+    std::vector<Ref<tlogoobject>> m_pages;        // every page shown, held until the window is gone
+    std::vector<Surface*> m_mayShow;              // their surfaces
+    std::vector<std::unique_ptr<Surface>> m_kept; // those of them whose page was erased
+    platform::Cursor m_projectCursor;             // global lock
+    std::optional<platform::CursorShape> m_controlCursor;  // global lock
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_closeAsked = false;  // m_mutex
+    std::atomic<bool> m_ended{false};
+    std::thread m_waiter;
+    platform::TimerId m_focusTimer = 0;
+};
+
+} // namespace
+
+bool runInPageWindow(Engine& engine, const WindowRunOptions& options, std::string& why) {
+    WindowRun run(engine, options);
+    return run.run(why);
 }
 
 } // namespace qm

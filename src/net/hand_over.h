@@ -1,7 +1,8 @@
 // How what the network brings reaches Logo: every piece of work for the Logo side (a message for a
 // net object, a status, the end of a handler) goes through postToLogo(), which runs the pieces one
-// at a time, in the order they were posted, each with the global lock held. Nothing else in this
-// folder hands work from the sockets' thread to Logo.
+// at a time, in the order they were posted (among the window's input and the other notifications),
+// each with the global lock held. Nothing else in this folder hands work from the sockets' thread
+// to Logo.
 #pragma once
 
 #include <functional>
@@ -14,9 +15,9 @@ namespace qm {
 // without the lock). After stopLogoHandOver() it is dropped.
 void postToLogo(std::function<void()> work);
 
-// Starts the thread that runs the posted work (once per run; posting starts it too).
+// From the start of a run to its end, what is posted runs; before and after, it is dropped (also
+// what was posted and has not run yet).
 void startLogoHandOver();
-// Ends it: what is still queued is dropped, the thread is joined. Call without the global lock.
 void stopLogoHandOver();
 
 } // namespace qm

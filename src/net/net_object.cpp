@@ -54,6 +54,7 @@ public:
         if (!part) return;
         part->owner = nullptr;
         part->disconnect();
+        part->setHandlers({}, {});  // nothing more is handed over, even from a socket event under way
         for (const NetMessage& m : incoming) part->messageTaken(m);
         incoming.clear();
         statuses.clear();

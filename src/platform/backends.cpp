@@ -1,10 +1,10 @@
 // The table of backends built in, and the start-up choice between them.
 #include <cstdlib>
 
-#include "headless/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #ifdef QM_HAVE_X11
-#include "x11/x11_backend.h"
+#include "platform/x11/x11_backend.h"
 #endif
 
 namespace qm::platform {

@@ -223,6 +223,12 @@ public:
 
     // Answers a HostMessage; the reply also carries this process's id. UI thread only.
     virtual void replyToHost(const HostRequest& request, std::int64_t answer) {}
+
+    // Input given as if the window system had delivered it (input scripts): a later waitEvent
+    // returns it, in order with the window system's own. Any thread. A window given in the event
+    // must be one of this backend's. The headless backend's imaginary pointer follows a mouse event
+    // at once; on a real display the caller moves the pointer first (warpPointer).
+    virtual void inject(Event event) = 0;
 };
 
 // The window system's clipboard, shared with other programs. Formats go by the names other programs

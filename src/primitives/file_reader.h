@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "primitives/path_kind.h"
+
 namespace qm {
 
-// kind: the path kind (4 image, 5 media, 6 text, ...). Failures are Logo errors.
+// kind: the path kind (pkImage, pkMedia, pkText, ...). Failures are Logo errors.
 using FileReader = std::function<std::vector<std::uint8_t>(int kind, const std::string& name)>;
 void setFileReader(FileReader reader);
 // The installed reader; reading before one is installed is error 42 naming the file.

@@ -155,6 +155,7 @@ void Keyboard::append(std::vector<KeyRecord>& into, const KeyRecord& k) {
 void Keyboard::keyEvent(KeyRecord k) {
     QM_ASSERT_LOCK_HELD();
     const bool press = !k.release;
+    if (focusHook && focusHook(k)) return;
     if (press && k.special == skEsc && escapeHook) escapeHook();
     if (press && selectionHook && selectionHook(k)) return;
     const bool menusApply = acceptKeyMenus && !m_menus.empty();

@@ -73,8 +73,8 @@ class Keyboard {
 public:
     static constexpr std::size_t kMaxBuffered = 400;
 
-    // One key press or release of the window, with the global lock held: Esc on a press first
-    // calls the Esc hook; Ctrl+Break on a press turns key buffering off; then the record is
+    // One key press or release of the window, with the global lock held: the control that has the
+    // window's focus takes it first (the focus hook); then Esc on a press calls the Esc hook; Ctrl+Break on a press turns key buffering off; then the record is
     // normalised, runs the key menus it matches and, while buffering is on, a press is buffered.
     void keyEvent(KeyRecord k);
 
@@ -104,6 +104,9 @@ public:
     // Whose key menus may run: an owner on the current page or the main window itself. Set by the
     // host; unset: every owner.
     std::function<bool(tmultiobject*)> ownerShown;
+    // The control with the window's keyboard focus, if any, sees every key first; true when it took
+    // it, which then goes no further. Set by whoever keeps the controls; global lock held.
+    std::function<bool(const KeyRecord&)> focusHook;
     // Esc on a press releases the window's active tool button; set by whoever keeps tool buttons.
     // Called with the global lock held, before the key is recorded.
     std::function<void()> escapeHook;

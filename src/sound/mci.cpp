@@ -355,7 +355,7 @@ std::size_t MciInterpreter::openCount() {
 MciInterpreter& mciInterpreter() {
     static MciInterpreter* interpreter = new MciInterpreter(
         {[](const std::string& name) { return loadWave(name); },
-         [](const std::string& name) { return realFileByName(kMediaFileKind, name); }});
+         [](const std::string& name) { return realFileByName(pkMedia, name); }});
     return *interpreter;
 }
 

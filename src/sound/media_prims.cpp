@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "interp/dictionary.h"
+#include "objects/input_queue.h"
 #include "primitives/file_reader.h"
 #include "objects/global_lock.h"
 #include "values/logo_error.h"
@@ -73,7 +74,7 @@ void primPlayfile(ProcessContext& cx, int32_t n) {
     std::string name = input(cx, n, 0)->PrintText(false);
     // A media name without an extension is a wave file.
     if (!name.empty() && extensionOf(name).empty()) name += ".WAV";
-    realFileByName(kMediaFileKind, name);  // a missing file is reported as the engine's file opening does
+    realFileByName(pkMedia, name);  // a missing file is reported as the engine's file opening does
     const MciDevice device = mciDeviceForFile(name);
     if (device == MciDevice::None) throw eLogoException(erMCIFileProblem, name, true);
     MciInterpreter& mci = mciInterpreter();
@@ -103,52 +104,18 @@ void primPlayfile(ProcessContext& cx, int32_t n) {
 Ref<tlogoobject> g_mciAction;  // under the global lock
 ProcessReporter* g_mciReporter = nullptr;
 
-// Starts "@mci" for each notification. Notifications arrive on the mixer's thread, which must
-// not wait for the global lock, so a thread of its own takes them over.
-class Notifier {
-public:
-    void post() {
-        std::lock_guard<std::mutex> g(m_mutex);
-        if (!m_started) {
-            m_started = true;
-            std::thread([this] { run(); }).detach();  // lives as long as the program
-        }
-        ++m_pending;
-        m_cv.notify_one();
-    }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> l(m_mutex);
-        for (;;) {
-            m_cv.wait(l, [this] { return m_pending > 0; });
-            --m_pending;
-            l.unlock();
-            startMciProcess();
-            l.lock();
-        }
-    }
-    static void startMciProcess() {
-        LockedScope locked;
-        if (!g_mciAction) return;
-        ProcessSetup setup;
-        setup.name = "@mci";
-        setup.kind = pkMci;
-        setup.instructions = g_mciAction;
-        setup.scope = std::make_unique<tLogoLocaltab>();
-        setup.reporter = g_mciReporter;
-        processes().start(std::move(setup));
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_pending = 0;
-    bool m_started = false;
-};
-
-Notifier& notifier() {
-    static Notifier* n = new Notifier;
-    return *n;
+// Starts "@mci" for a notification. Notifications arrive on the mixer's thread, which must not
+// wait for the global lock: they go through the engine's input queue, in order with the window's
+// input.
+void startMciProcess() {
+    if (!g_mciAction) return;
+    ProcessSetup setup;
+    setup.name = "@mci";
+    setup.kind = pkMci;
+    setup.instructions = g_mciAction;
+    setup.scope = std::make_unique<tLogoLocaltab>();
+    setup.reporter = g_mciReporter;
+    processes().start(std::move(setup));
 }
 
 // mci command [instructions]: the reply read as a Logo list; one member is output alone, an
@@ -162,7 +129,7 @@ void primMci(ProcessContext& cx, int32_t n) {
         g_mciAction = input(cx, n, 1);
         tLogoprocess* self = currentProcess(cx);
         g_mciReporter = self ? self->setup.reporter : nullptr;
-        notify = [] { notifier().post(); };
+        notify = [] { inputQueue().post(startMciProcess); };
     }
     MciReply r = mciInterpreter().send(command, notify);
     if (!r.ok) mediaFailed(r);

@@ -45,7 +45,7 @@ bool SoundEnd::wait(ProcessContext& cx) {
 }
 
 std::shared_ptr<const platform::PcmSound> loadWave(const std::string& name) {
-    const std::vector<std::uint8_t> bytes = readFileByName(kMediaFileKind, name);
+    const std::vector<std::uint8_t> bytes = readFileByName(pkMedia, name);
     WaveDecoded decoded;
     std::string error;
     if (!decodeWave(bytes.data(), bytes.size(), decoded, error))

@@ -35,9 +35,6 @@ private:
     std::condition_variable m_wake;     // a waiter outside any process
 };
 
-// The kind of file name wave and media files are looked up by (".WAV" when none is written).
-constexpr int kMediaFileKind = 5;
-
 // A wave or media name as it is looked up: without spaces, tabs or line breaks at either end.
 std::string trimmedMediaName(const std::string& name);
 

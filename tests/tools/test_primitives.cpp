@@ -67,7 +67,15 @@ void primTestPageMouse(ProcessContext& cx, int32_t n) {
     else if (what == PageMouse::Release) buttons &= ~(1u << button);
     const Point origin = pageScreenOrigin();
     recordTestPointer({origin.x + p.x, origin.y + p.y}, buttons, shifts);
-    pageMouse(page, what, p, button, shifts);
+    // The window system's bits as a window would give them: the keys, and the buttons held after
+    // the event.
+    std::uint32_t modifiers = 0;
+    if (shifts & kPointerShift) modifiers |= platform::kShift;
+    if (shifts & kPointerCtrl) modifiers |= platform::kControl;
+    if (buttons & kPointerLeft) modifiers |= platform::kLeftHeld;
+    if (buttons & kPointerRight) modifiers |= platform::kRightHeld;
+    if (buttons & kPointerMiddle) modifiers |= platform::kMiddleHeld;
+    pageMouse(page, what, p, button, shifts, modifiers);
     finish(cx, n, nullptr);
 }
 
@@ -138,9 +146,9 @@ void primTestButtonLook(ProcessContext& cx, int32_t n) {
     bool hot;
     {
         std::lock_guard guard(controlsLock());
-        paint = static_cast<int>(b->native->paintState());
-        hot = b->native->hot;
-        frame = b->native->pictureFrame() + 1;
+        paint = static_cast<int>(b->button().paintState());
+        hot = b->button().hot;
+        frame = b->button().pictureFrame() + 1;
     }
     ListBuilder l;
     Ref<tlogoobject> a = makeInt(paint), h = makeBool(hot), f = makeInt(frame);

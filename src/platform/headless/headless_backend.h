@@ -73,7 +73,7 @@ public:
     // Scripted input, from any thread: the event is taken by a later waitEvent. A window given in
     // the event must be one of this backend's. A mouse event moves the pointer at once, as a real
     // mouse does before its event is read.
-    void inject(Event event);
+    void inject(Event event) override;
 
     // Deterministic time: after useVirtualClock(), timers fire only inside advance(), in due order.
     void useVirtualClock() { m_core.useVirtualClock(); }

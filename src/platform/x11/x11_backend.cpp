@@ -183,6 +183,7 @@ public:
     PointerState pointer() override;
     void warpPointer(Point screen) override;
     void replyToHost(const HostRequest& request, std::int64_t answer) override;
+    void inject(Event event) override { m_core.pushEvent(std::move(event)); }
 
     Display* display() const { return m_display; }
     int depth() const { return m_depth; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/native_controls.h"
+#include "controls/glyph_button.h"
 
 namespace qm {
 namespace {

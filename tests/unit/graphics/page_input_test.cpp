@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "objects/global_lock.h"
+#include "objects/input_queue.h"
+#include "graphics/page_input.h"
 #include "graphics/graphic_objects.h"
 #include "host/script.h"
 #include "test_engine.h"
@@ -249,34 +251,32 @@ TEST_F(PageInputTest, AnErasedPageForgetsItsState) {
     EXPECT_EQ(pageInputState(m_page), S::Outside);
 }
 
-// The relay's reason to be: a window's thread hands it events while a process holds the global lock
-// and goes on at once; the events reach the page in order once the lock is free.
-TEST_F(PageInputTest, TheRelayNeverWaitsForTheGlobalLock) {
+// The input queue's reason to be: a window's thread hands it events while a process holds the global
+// lock and goes on at once; the events reach the page in order once the lock is free.
+TEST_F(PageInputTest, TheInputQueueNeverWaitsForTheGlobalLock) {
     // Only the press is recorded on the turtle: an entering's handler would keep it busy and the
     // press would be dropped, depending on when it comes.
     run("ask \"turtle1 [setevent \"onMouseEnter [] setevent \"onClick []]");
-    PageInputRelay relay;
-    relay.setPage(m_page);
+    InputQueue queue;
+    tlogopage* page = m_page;
+    auto post = [&queue, page](PageMouse what, Point at) {
+        queue.post([page, what, at] { pageMouse(page, what, at); }, what == Move ? 1 : 0);
+    };
     std::future<void> pushed;
     {
         LockedScope locked;  // as a busy process holds it
-        pushed = std::async(std::launch::async, [&relay] {
-            for (int i = 0; i < 50; ++i) relay.push({Move, {600 - i, 50}, 0, 0});
-            relay.push({Move, {398, 250}, 0, 0});
-            relay.push({Press, {398, 250}, 0, 0});
-            relay.push({Release, {398, 250}, 0, 0});
+        pushed = std::async(std::launch::async, [&post] {
+            for (int i = 0; i < 50; ++i) post(Move, {600 - i, 50});
+            post(Move, {398, 250});
+            post(Press, {398, 250});
+            post(Release, {398, 250});
         });
         ASSERT_EQ(pushed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     }
+    queue.drain();
     // Handled through: the press raised its event and the release brought the state back.
-    auto through = [this] {
-        return run("print :said").find("onLeftDown.turtle1") != std::string::npos &&
-               pageInputState(m_page) == S::Hovering;
-    };
+    EXPECT_EQ(pageInputState(m_page), S::Hovering);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!through() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(through());
     ASSERT_TRUE(engine.waitForProcesses(&deadline));
     // Moves waiting behind moves may have been dropped, so the page may or may not have been
     // entered on the way; the turtle has the press after the moves.
@@ -287,9 +287,9 @@ TEST_F(PageInputTest, TheRelayNeverWaitsForTheGlobalLock) {
     EXPECT_EQ(turtle, "onLeftDown.turtle1");
 
     // Once stopped, whatever comes is dropped: no process may start while the processes stop.
-    relay.stop();
-    relay.push({Press, {398, 250}, 0, 0});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.stop();
+    post(Press, {398, 250});
+    queue.drain();
     EXPECT_EQ(pageInputState(m_page), S::Hovering);
     EXPECT_EQ(said(), "");
 }

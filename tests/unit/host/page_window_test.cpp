@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "controls/native_controls.h"
+#include "controls/glyph_button.h"
 #include "host/page_window.h"
 #include "page_figure.h"
 #include "platform/headless/headless_backend.h"
@@ -68,6 +68,7 @@ public:
     void cancelTimer(platform::TimerId id) override { inner.cancelTimer(id); }
     platform::PointerState pointer() override { return inner.pointer(); }
     void warpPointer(Point screen) override { inner.warpPointer(screen); }
+    void inject(Event event) override { inner.inject(std::move(event)); }
 
     HeadlessBackend inner;
     std::vector<Rect> presents;

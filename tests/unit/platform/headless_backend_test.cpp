@@ -282,6 +282,7 @@ public:
     void cancelTimer(TimerId id) override { inner->cancelTimer(id); }
     PointerState pointer() override { return inner->pointer(); }
     void warpPointer(Point screen) override { inner->warpPointer(screen); }
+    void inject(Event event) override { inner->inject(std::move(event)); }
 
     std::unique_ptr<HeadlessBackend> inner = std::make_unique<HeadlessBackend>();
     std::promise<void> posted;

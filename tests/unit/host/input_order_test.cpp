@@ -1,0 +1,66 @@
+// The window's input reaches Logo in the order it happened: a click on a button and the key pressed
+// at once after it, handed to the window as a person's are (an input script on the headless
+// backend), are seen by the Logo side click first, every time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/control_objects.h"
+#include "graphics/graphic_objects.h"
+#include "host/input_script.h"
+#include "host/script.h"
+#include "host/window_run.h"
+#include "objects/global_lock.h"
+#include "primitives/keyboard.h"
+#include "test_engine.h"
+
+namespace qm {
+namespace {
+
+class InputOrderTest : public testing::EngineFixture {};
+
+TEST_F(InputOrderTest, AClickAndTheKeyRightAfterItArriveInThatOrder) {
+    constexpr int kRounds = 100;
+    engine.startEmptyProject();
+    ASSERT_EQ(runScript(engine, "new \"button [name b1 aPos [100 100] size [80 28]]\r"), 0);
+    tlogobut* button = nullptr;
+    {
+        LockedScope locked;
+        button = dynamic_cast<tlogobut*>(findObject(currentPage(), makeWord("b1")));
+    }
+    ASSERT_NE(button, nullptr);
+
+    // When each key press reaches the keyboard, how many clicks the button has had by then.
+    std::vector<std::uint64_t> clicksBeforeKey;
+    {
+        LockedScope locked;
+        auto focus = keyboard().focusHook;
+        keyboard().focusHook = [&, focus](const KeyRecord& k) {
+            if (!k.release) clicksBeforeKey.push_back(button->actionSerial);
+            return focus && focus(k);
+        };
+    }
+    std::string script;
+    for (int i = 0; i < kRounds; ++i) script += "click b1\nkey a\n";
+    std::vector<InputCommand> commands;
+    std::string why;
+    ASSERT_TRUE(parseInputScript(script, commands, why)) << why;
+    WindowRunOptions options;
+    options.backend = "headless";
+    options.input = commands;
+    options.endWhenIdle = true;
+    std::vector<std::string> reports;
+    options.report = [&reports](const std::string& m) { reports.push_back(m); };
+    ASSERT_TRUE(runInPageWindow(engine, options, why)) << why;
+    EXPECT_TRUE(reports.empty()) << reports.front();
+
+    std::vector<std::uint64_t> expected;
+    for (int i = 1; i <= kRounds; ++i) expected.push_back(static_cast<std::uint64_t>(i));
+    EXPECT_EQ(clicksBeforeKey, expected);
+    LockedScope locked;
+    keyboard().focusHook = focusKey;
+}
+
+} // namespace
+} // namespace qm
