@@ -50,7 +50,8 @@ struct SocketAddress {
 };
 
 // Both ends of a connection: the names looked up for the addresses (the address itself when the
-// name service knows none) and the numeric addresses.
+// name service knows none, and for the other end of a connection this side made) and the numeric
+// addresses.
 struct EndpointNames {
     std::string remoteHost, remoteAddress, localHost, localAddress;
 };

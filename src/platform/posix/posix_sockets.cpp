@@ -72,14 +72,15 @@ std::string thisHostName() {
     return name;
 }
 
-// Both ends of a connected socket; the names are looked up (which may wait).
-EndpointNames endpointNames(int fd) {
+// Both ends of a connected socket; with lookUp the other end's name is asked of the name service
+// (which may wait), else it is its address.
+EndpointNames endpointNames(int fd, bool lookUp) {
     EndpointNames n;
     sockaddr_storage a{};
     socklen_t len = sizeof a;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
         n.remoteAddress = addressText(reinterpret_cast<sockaddr*>(&a), len);
-        n.remoteHost = hostNameOf(reinterpret_cast<sockaddr*>(&a), len);
+        n.remoteHost = lookUp ? hostNameOf(reinterpret_cast<sockaddr*>(&a), len) : n.remoteAddress;
     }
     len = sizeof a;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) n.localAddress = addressText(reinterpret_cast<sockaddr*>(&a), len);
@@ -481,7 +482,8 @@ void PosixSockets::serve(SocketId id, short revents, std::vector<Pending>& out) 
         if (error == 0) {
             s.state = State::Open;
             s.addresses.clear();
-            s.names = endpointNames(s.fd);
+            // On this thread, which must not wait: the other end by its address.
+            s.names = endpointNames(s.fd, false);
             if (s.callback) {
                 Pending p;
                 p.callback = s.callback;
@@ -654,7 +656,7 @@ void PosixSockets::nameLoop() {
         // The descriptor stays open meanwhile: only the poller closes, and it leaves a connection
         // being named alone, so that a closed one's number cannot have been reused yet.
         l.unlock();
-        EndpointNames names = endpointNames(fd);
+        EndpointNames names = endpointNames(fd, true);
         l.lock();
         m_named.emplace_back(id, std::move(names));
         wake();
