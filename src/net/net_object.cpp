@@ -434,8 +434,12 @@ std::vector<std::string> recipientsOf(tlogoobject* v) {
     return out;
 }
 
-// The text a list travels as (the reader makes the same list of it again), or a word's own.
-std::string textOf(tlogoobject* v) { return v->IsList() ? v->ShowText(false) : v->GetText(); }
+// The text a list travels as (the reader makes the same list of it again), a word's own, or what
+// printing anything else shows (an object's name).
+std::string textOf(tlogoobject* v) {
+    if (v->IsList()) return v->ShowText(false);
+    return v->IsWord() ? v->GetText() : v->PrintText(false);
+}
 
 void sendOrFail(tLogoNet& net, char kind, const std::vector<std::string>& to, const std::string& payload) {
     if (!net.part->send(kind, to, payload)) throw eLogoException(erNoConnection);
