@@ -19,14 +19,13 @@
 #include "objects/global_lock.h"
 #include "values/language.h"
 #include "host/main_window.h"
+#include "host/player_run.h"
 #include "platform/program_start.h"
 #include "host/project_file.h"
 #include "host/project_load.h"
 #include "host/project_tool.h"
-#include "platform/thread.h"
 #include "host/script.h"
 #include "host/startup.h"
-#include "host/window_run.h"
 
 namespace {
 
@@ -100,22 +99,14 @@ int main(int argc, char** argv) {
     // What a project prints shows as it comes: the engine may run long after.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    int status = 0;
-    std::optional<std::vector<std::string>> restart;
-    qm::platform::runOnLargeStack([&] {
-        qm::Engine engine;
-        engine.windowParent = standalone ? 0 : req.parentWindow;
-        if (standalone) engine.windowCaption = qm::utf8ToCp1250(titleOf(exe));
-        std::string error;
-        // The project's language is the engine's from the start.
-        if (!engine.start(languageOf(startFile), error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            status = 1;
-            return;
-        }
-        qm::TerminalOutput out(stdout);
-        engine.context().output = &out;
-        qm::reportErrorsOnStderr(engine);
+    qm::PlayerOptions run;
+    run.program = "exeQuelmar";
+    run.parent = standalone ? 0 : req.parentWindow;
+    if (standalone) run.caption = qm::utf8ToCp1250(titleOf(exe));
+    // The project's language is the engine's from the start.
+    run.language = languageOf(startFile);
+    run.maximised = standalone;
+    run.configure = [&](qm::Engine& engine) {
         // Voice commands are on in a standalone engine unless its parameters record says otherwise.
         const bool voice = standalone && voiceControlOf(mode).value_or(true);
         {
@@ -137,39 +128,12 @@ int main(int argc, char** argv) {
                 engine.restartWhenClosed(std::move(args));
                 return true;
             });
-        struct ForgetRestart {
-            ~ForgetRestart() { qm::setRestartHandler(nullptr); }
-        } forgetRestart;  // before the engine goes
-        engine.startEmptyProject();
-        std::string title;
-        {
-            qm::LockedScope locked;
-            if (qm::tSplitwindow* w = qm::mainWindow()) title = qm::cp1250ToUtf8(w->caption);
-        }
-        std::string why;
-        qm::WindowRunOptions options;
-        options.title = title;
-        options.parent = engine.windowParent;
-        options.maximised = standalone;
-        options.start = [&] { engine.startProject(path); };
-        const bool shown = qm::runInPageWindow(engine, options, why);
-        if (!shown) {
-            if (!standalone) {
-                // Embedded, the window is all there is: without it the engine has nothing to do.
-                std::fprintf(stderr, "exeQuelmar: cannot show the project in window %lu: %s\n", req.parentWindow,
-                             why.c_str());
-                status = 1;
-                return;
-            }
-            std::fprintf(stderr, "exeQuelmar: cannot show a window: %s; running without one\n", why.c_str());
-            engine.startProject(path);
-            engine.waitForProcesses(nullptr);
-        }
-        engine.stopProcesses();
-        std::fflush(stdout);
-        status = engine.errorCount ? 1 : 0;
-        restart = engine.restartArguments();
-    });
+    };
+    run.begin = [&path](qm::Engine& engine) { engine.startProject(path); };
+    run.finish = [](qm::Engine&) { qm::setRestartHandler(nullptr); };
+    const qm::PlayerEnd end = qm::runPlayer(run);
+    const int status = end.status;
+    const std::optional<std::vector<std::string>>& restart = end.restart;
     // The fresh copy starts once this engine has closed: window gone, processes ended.
     if (restart) {
         std::string why;

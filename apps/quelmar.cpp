@@ -22,7 +22,6 @@
 #include "interp/dictionary.h"
 #include "host/engine.h"
 #include "values/language.h"
-#include "platform/thread.h"
 #include "host/file_open.h"
 #include "objects/global_lock.h"
 #include "graphics/graphic_objects.h"
@@ -31,7 +30,7 @@
 #include "host/project_load.h"
 #include "host/project_tool.h"
 #include "host/script.h"
-#include "host/window_run.h"
+#include "host/player_run.h"
 
 namespace {
 
@@ -339,80 +338,33 @@ int main(int argc, char** argv) {
         std::fwrite(t.data(), 1, t.size(), stderr);
     });
 
-    int status = 0;
     const auto started = std::chrono::steady_clock::now();
-    qm::platform::runOnLargeStack([&] {
-        qm::Engine engine;
-        std::string error;
-        if (!engine.start(languageName, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            status = 1;
+    qm::PlayerOptions run;
+    run.language = languageName;
+    run.title = title;
+    run.window = window;
+    run.input = input;
+    run.snapshot = snapshot;
+    if (seconds > 0)
+        run.deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(seconds));
+    const std::string script = qm::utf8ToCp1250(text);
+    run.begin = [&](qm::Engine& engine) {
+        if (projectPath.empty()) {
+            // A file stops at the first error that nothing catches; eval's text runs on.
+            qm::startScript(engine, script, command == "run");
             return;
         }
-        qm::TerminalOutput out(stdout);
-        engine.context().output = &out;
-        qm::reportErrorsOnStderr(engine);
-        engine.startEmptyProject();
-        const std::string script = qm::utf8ToCp1250(text);
-        auto begin = [&] {
-            if (projectPath.empty()) {
-                // A file stops at the first error that nothing catches; eval's text runs on.
-                qm::startScript(engine, script, command == "run");
-                return;
+        const char* timed = std::getenv("QUELMAR_TIME_FIRST_PAGE");
+        engine.runInMain([&engine, projectPath, timed = timed && *timed](qm::ProcessContext& cx) {
+            try {
+                qm::loadProject(cx, projectPath);
+            } catch (qm::eLogoException& e) {
+                engine.reportError(e);
             }
-            const char* timed = std::getenv("QUELMAR_TIME_FIRST_PAGE");
-            engine.runInMain([&engine, projectPath, timed = timed && *timed](qm::ProcessContext& cx) {
-                try {
-                    qm::loadProject(cx, projectPath);
-                } catch (qm::eLogoException& e) {
-                    engine.reportError(e);
-                }
-                if (timed) timeFirstPage();
-            }, false);
-        };
-        std::optional<std::chrono::steady_clock::time_point> deadline;
-        if (seconds > 0)
-            deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(seconds));
-        bool shown = false;
-        auto report = [](const std::string& m) { std::fprintf(stderr, "quelmar: %s: %s\n", "input", m.c_str()); };
-        if (window) {
-            // The program starts once its window is up, so that it finds the window and the pointer.
-            std::string why;
-            qm::WindowRunOptions options;
-            options.title = title;
-            options.deadline = deadline;
-            options.start = begin;
-            options.input = input;
-            options.report = report;
-            shown = qm::runInPageWindow(engine, options, why);
-            if (!shown)
-                std::fprintf(stderr, "quelmar: cannot show the page in a window: %s; running without one\n",
-                             why.c_str());
-        }
-        if (!shown && !input.empty()) {
-            // A script drives the page in memory through the same window events.
-            std::string why;
-            shown = qm::runInPageWindow(engine,
-                                        {.title = title, .deadline = deadline, .start = begin, .backend = "headless",
-                                         .input = input, .report = report, .endWhenIdle = true},
-                                        why);
-            if (!shown) std::fprintf(stderr, "quelmar: cannot run the input script: %s\n", why.c_str());
-        }
-        if (!shown) {
-            begin();
-            engine.waitForProcesses(deadline ? &*deadline : nullptr);
-        }
-        engine.stopProcesses();
-        std::fflush(stdout);
-        status = engine.errorCount ? 1 : 0;
-        if (!snapshot.empty()) {
-            std::string why;
-            if (!engine.writeSnapshot(snapshot, why)) {
-                std::fprintf(stderr, "quelmar: cannot write the snapshot %s: %s\n", snapshot.c_str(), why.c_str());
-                status = 1;
-            }
-        }
-    });
+            if (timed) timeFirstPage();
+        }, false);
+    };
+    const int status = qm::runPlayer(run).status;
     return status;
 }

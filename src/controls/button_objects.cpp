@@ -125,6 +125,8 @@ void setToolDown(tlogobut* b, bool down) {
     }
 }
 
+} // namespace
+
 // A left press on an object that accepts tools: the active tool's onTool runs on that object in a
 // "@toolaction" process; a one-shot tool is released when it ends.
 bool toolAction(tmultiobject* target, std::function<void()> finished) {
@@ -156,6 +158,9 @@ bool toolAction(tmultiobject* target, std::function<void()> finished) {
 }
 
 tmultiobject* activeToolObject() { return g_activeTool.get(); }
+
+namespace {
+
 
 // ---- button settings ----
 
@@ -288,18 +293,11 @@ tlogobut::tlogobut(bool instance, bool isTool)
 
 void tlogobut::OnCreate(ProcessContext& cx) {
     if (!isInstance || native || erased) return;
-    Surface* surface = surfaceFrom(place);
-    if (!surface) throw eLogoException(erInvalidPlace, this);
-    auto* bar = dynamic_cast<ttoolwindow*>(place);
-    InitParams params(cx);
-    tmultiobject* cls = firstClass();
+    ControlCreation made(cx, *this);
+    InitParams& params = made.params;
+    tmultiobject* cls = made.cls;
     auto n = std::make_unique<GlyphButton>();
-    n->parent = bar ? bar->native.get() : nullptr;
     n->latches = tool;
-    std::int64_t w = 27, h = 28;
-    readControlSize(params, cls, w, h);
-    const Point at = readControlPlace(params, *surface, n->parent);
-    n->rect = Rect::fromSize(at.x, at.y, w, h);
     if (Ref<tlogoobject> v = paramOrClass(params, cls, prFlat)) n->flat = truthOf(v.get());
     if (Ref<tlogoobject> v = paramOrClass(params, cls, prStyle)) n->layout = static_cast<int>(numberIn(v.get(), 0, 3));
     bool pictureGiven = false;
@@ -318,8 +316,7 @@ void tlogobut::OnCreate(ProcessContext& cx) {
             if (Ref<tlogoobject> v = paramOrClass(params, cls, prAllUp)) n->allowAllUp = truthOf(v.get());
         }
     }
-    n->visible = readShown(params);
-    attachNative(*surface, std::move(n));
+    made.place(*this, std::move(n), 27, 28);
     if (full) applyFullPicture(*this, true);
     declareProperties(this, kControlProperties, std::size(kControlProperties));
     if (tool) declareProperties(this, kToolButtonProperties, std::size(kToolButtonProperties));
@@ -357,8 +354,6 @@ void registerButtonClasses(tMainLogoObject& main) {
     addPropertyProcedures(toolButtonClass->procedures, kToolButtonProperties);
     addPropertyProcedures(buttonClass->procedures, kButtonProperties);
     addPrimitives(main.procedures, kMainPrimitives);
-    setToolAction(toolAction);
-    setActiveToolSource(activeToolObject);
 }
 
 void releaseActiveToolButton() {

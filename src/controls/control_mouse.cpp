@@ -70,6 +70,8 @@ void leaveHovered(const ControlLayer* except = nullptr) {
     if (!except) g_hoverLayer.reset();
 }
 
+} // namespace
+
 bool controlMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t modifiers) {
     QM_ASSERT_LOCK_HELD();
     if (what == PageMouse::Leave) {
@@ -106,9 +108,5 @@ bool controlMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std:
     }
     return true;
 }
-
-} // namespace
-
-void registerControlMouse() { setControlMouseHook(controlMouse); }
 
 } // namespace qm

@@ -224,6 +224,30 @@ bool readShown(InitParams& params) {
     return v ? truthOf(v.get()) : true;
 }
 
+Surface& ControlCreation::surfaceOf(tmultiobject& self) {
+    Surface* s = surfaceFrom(self.place);
+    if (!s) throw eLogoException(erInvalidPlace, &self);
+    return *s;
+}
+
+ControlCreation::ControlCreation(ProcessContext& cx, tmultiobject& self)
+    : surface(surfaceOf(self)),
+      toolbar([&]() -> NativeControl* {
+          auto* bar = dynamic_cast<LogoControl*>(self.place);
+          return bar && bar->native ? bar->native.get() : nullptr;
+      }()),
+      params(cx),
+      cls(self.firstClass()) {}
+
+void ControlCreation::place(LogoControl& control, std::unique_ptr<NativeControl> n, std::int64_t w, std::int64_t h) {
+    readControlSize(params, cls, w, h);
+    n->parent = toolbar;
+    const Point at = readControlPlace(params, surface, toolbar);
+    n->rect = Rect::fromSize(at.x, at.y, w, h);
+    n->visible = readShown(params);
+    control.attachNative(surface, std::move(n));
+}
+
 // ---- the settings of every control ----
 
 namespace {

@@ -108,6 +108,25 @@ N& nativeOf(tmultiobject* self) {
     return static_cast<N&>(*controlOf(self).native);
 }
 
+// ---- creation ----
+
+// The start of every control's creation: the surface it goes on (its place must have one), the
+// toolbar it sits on when its place is a toolbar, its creation parameters and its class.
+struct ControlCreation {
+    ControlCreation(ProcessContext& cx, tmultiobject& self);
+    Surface& surface;
+    NativeControl* toolbar;
+    InitParams params;
+    tmultiobject* cls;
+
+    // The size (over the class's default w x h) and the place, read from the parameters, and
+    // `shown`: a native control placed, sized and put into the surface's layer.
+    void place(LogoControl& control, std::unique_ptr<NativeControl> n, std::int64_t w, std::int64_t h);
+
+private:
+    static Surface& surfaceOf(tmultiobject& self);
+};
+
 // ---- creation parameters ----
 
 // [w h] from `size`, then `width` and `height`, over the class's default.

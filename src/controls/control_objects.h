@@ -85,8 +85,6 @@ void registerToolbarClass(tMainLogoObject& main);
 void refitToolbars();
 // Sliders (slider_object.cpp).
 void registerSliderClass(tMainLogoObject& main);
-// The page's mouse, handed to the controls first (control_mouse.cpp).
-void registerControlMouse();
 // The button picture of a setting: an image, a list of images or a file name (control_pictures.cpp).
 ImageData controlPictureOf(tlogoobject* v, Ref<tlogoobject>& asImage);
 

@@ -9,7 +9,6 @@ void registerControlClasses(tMainLogoObject& main) {
     registerButtonClasses(main);
     registerToolbarClass(main);
     registerSliderClass(main);
-    registerControlMouse();
 }
 
 } // namespace qm

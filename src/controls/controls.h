@@ -2,13 +2,24 @@
 // asks of them.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "graphics/page_input.h"
 #include "primitives/main_object.h"
 
 namespace qm {
 
-// Makes the classes Button, ToolButton, ToolWindow and Slider with their procedures, the main
-// object's `activetoolbutton?`, and hooks the controls into the pages' mouse and the tools' press.
+// Makes the classes Button, ToolButton, ToolWindow and Slider with their procedures and the main
+// object's `activetoolbutton?`.
 void registerControlClasses(tMainLogoObject& main);
+
+// The page's mouse as the controls see it first (a ControlMouseHook of the page's input).
+bool controlMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t modifiers);
+// The active tool button's action on an object that accepts tools (a ToolAction of the events),
+// and the active tool button itself, or nil.
+bool toolAction(tmultiobject* target, std::function<void()> finished);
+tmultiobject* activeToolObject();
 
 // Esc in the main window: the active tool button, if any, is released as clicking it up would
 // release it (onRelease, then onClick). Takes the global lock unless the caller holds it.

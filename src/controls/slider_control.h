@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "controls/control_look.h"
 #include "controls/native_controls.h"
 
 namespace qm {
@@ -52,7 +53,7 @@ public:
     std::int32_t value() const;
     bool vertical = false;
     int thumbLength = kDefaultThumbLength;
-    Rgb colour = rgb(212, 208, 200);
+    Rgb colour = look::kFace;
     bool transparent = false;
 
     // The range from the bounds a and b with the wanted value v (b < a: swapped, and v mirrored);

@@ -146,13 +146,10 @@ tSlider::tSlider(bool instance) : tControlObject(instance), LogoControl(static_c
 
 void tSlider::OnCreate(ProcessContext& cx) {
     if (!isInstance || native || erased) return;
-    Surface* surface = surfaceFrom(place);
-    if (!surface) throw eLogoException(erInvalidPlace, this);
-    auto* bar = dynamic_cast<ttoolwindow*>(place);
-    InitParams params(cx);
-    tmultiobject* cls = firstClass();
+    ControlCreation made(cx, *this);
+    InitParams& params = made.params;
+    tmultiobject* cls = made.cls;
     auto n = std::make_unique<SliderControl>();
-    n->parent = bar ? bar->native.get() : nullptr;
     std::int64_t minimum = 0, maximum = 100;
     if (Ref<tlogoobject> v = paramOrClass(params, cls, prMin)) minimum = integerOf(v.get());
     if (Ref<tlogoobject> v = paramOrClass(params, cls, prMax)) maximum = integerOf(v.get());
@@ -160,14 +157,10 @@ void tSlider::OnCreate(ProcessContext& cx) {
     if (Ref<tlogoobject> v = paramOrClass(params, cls, prBgcolourSlider)) n->colour = rgbOfValue(v.get());
     // Along the groove 150 pixels, across it the thumb and 5 more, unless the size says otherwise.
     const std::int64_t along = SliderControl::kDefaultLength, across = SliderControl::kDefaultThumbLength + 5;
-    std::int64_t w = n->vertical ? across : along, h = n->vertical ? along : across;
-    readControlSize(params, cls, w, h);
-    const Point at = readControlPlace(params, *surface, n->parent);
-    n->rect = Rect::fromSize(at.x, at.y, w, h);
+    const bool vertical = n->vertical;
     // The thumb starts at the minimum's end.
     n->setRange(minimum, maximum, minimum);
-    n->visible = readShown(params);
-    attachNative(*surface, std::move(n));
+    made.place(*this, std::move(n), vertical ? across : along, vertical ? along : across);
     declareProperties(this, kControlProperties, std::size(kControlProperties));
     declareProperties(this, kSliderProperties, std::size(kSliderProperties));
 }

@@ -198,10 +198,10 @@ ttoolwindow::ttoolwindow(bool instance)
 
 void ttoolwindow::OnCreate(ProcessContext& cx) {
     if (!isInstance || native || erased) return;
-    Surface* surface = surfaceFrom(place);
-    if (!surface) throw eLogoException(erInvalidPlace, this);
-    InitParams params(cx);
-    tmultiobject* cls = firstClass();
+    ControlCreation made(cx, *this);
+    Surface* surface = &made.surface;
+    InitParams& params = made.params;
+    tmultiobject* cls = made.cls;
     std::int64_t w = 100, h = 34;
     readControlSize(params, cls, w, h);
     auto n = std::make_unique<ToolbarPanel>();

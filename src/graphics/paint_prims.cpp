@@ -906,6 +906,8 @@ namespace {
 
 // A key record as a selection's key: the special keys by name, C and X by their letter or by the
 // control character Ctrl makes of it; the shifts as the selection reads them.
+} // namespace
+
 bool selectionKeyRecord(const KeyRecord& k) {
     std::optional<SelectionKey> key;
     std::uint32_t shifts = 0;
@@ -932,11 +934,12 @@ bool selectionKeyRecord(const KeyRecord& k) {
     return selectionTakesKey(*key, shifts);
 }
 
+namespace {
+
 } // namespace
 
 void registerPaintProcedures(tMainLogoObject& main, tmultiobject& pageClass, tmultiobject& paneClass) {
     addPrimitives(main.procedures, kPaintPrimitives);
-    keyboard().selectionHook = selectionKeyRecord;
     for (tmultiobject* c : {&pageClass, &paneClass}) addPropertyProcedures(c->procedures, kPaintProperties);
 }
 

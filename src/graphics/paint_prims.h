@@ -4,6 +4,7 @@
 
 #include "graphics/image/image_data.h"
 #include "graphics/surface/surface.h"
+#include "primitives/keyboard.h"
 #include "primitives/main_object.h"
 #include "graphics/page_input.h"
 
@@ -39,6 +40,9 @@ constexpr std::uint32_t kSelectionAlt = 1u << 2;
 // True when the key was taken (false without a selection). With the global lock held. The window's
 // keyboard hands its key presses here first.
 bool selectionTakesKey(SelectionKey key, std::uint32_t shifts);
+// A key of the window, as the keyboard hands it on while a selection exists: true when the
+// selection took it.
+bool selectionKeyRecord(const KeyRecord& k);
 
 void declarePaintProperties(tmultiobject* screenObject);
 void registerPaintProcedures(tMainLogoObject& main, tmultiobject& pageClass, tmultiobject& paneClass);

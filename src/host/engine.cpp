@@ -3,7 +3,6 @@
 
 #include "primitives/colours.h"
 #include "controls/controls.h"
-#include "controls/native_controls.h"
 #include "host/dialog_prims.h"
 #include "interp/dictionary.h"
 #include "interp/error_text.h"
@@ -25,6 +24,7 @@
 #include "host/paths.h"
 #include "primitives/primitives.h"
 #include "host/project_load.h"
+#include "host/wiring.h"
 #include "values/reader.h"
 #include "primitives/value_methods.h"
 
@@ -72,16 +72,9 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);
     registerNetClass(*m_main, {writeProjectStream, readProjectStream});
-    // The control with the window's focus has its keys first; Esc in the main window releases the
-    // active tool button.
-    keyboard().focusHook = focusKey;
-    keyboard().escapeHook = releaseActiveToolButton;
-    // A toolbar shown or hidden: the main window fits itself to its content again.
-    setToolbarRefit([] {
-        if (tSplitwindow* w = mainWindow()) w->fitToContent();
-    });
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
+    wireLayers(*this);
     if (registerMore) registerMore(*m_main);
     initObjectNames();
     // Every name the dictionary and the primitives brought has a code by now; the
@@ -103,25 +96,14 @@ bool Engine::start(const std::string& languageName, std::string& error) {
         createMainWindow(*m_cx, windowParent, windowCaption);
         beginProjectObjects();
     }
-    // Standalone, bye ends the run; embedded in a page, the page decides when the engine ends.
-    setByeAction([this] {
-        if (windowParent != 0) return false;
-        endRun();
-        return true;
-    });
-    // Shapes step as they are painted: by a window when one shows the page, else by the painter
-    // that composes the current page as a window would.
-    setShapeScheduler(&shapeAnimator());
     shapeAnimator().start();
     HeadlessPainter::instance().start();
-    // With a display the clipboard is the one other programs share, served while the engine runs.
-    useSystemClipboard();
     m_started = true;
     return true;
 }
 
 Engine::~Engine() {
-    setByeAction(nullptr);
+    setByeAction(nullptr);  // no process may end the run while the engine goes
     if (m_started) {
         stopNet();
         stopAllSound();
@@ -129,7 +111,7 @@ Engine::~Engine() {
     }
     HeadlessPainter::instance().stop();
     shapeAnimator().stop();
-    leaveSystemClipboard();
+    unwireLayers();
     LockedScope locked;  // the last values go with the lock held, as every value does
     m_mainObject = nullptr;
     m_cx.reset();

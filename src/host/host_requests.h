@@ -7,14 +7,15 @@
 #include <memory>
 
 #include "graphics/raster/bitmap.h"
+#include "platform/embed_protocol.h"
 #include "platform/print_snapshot.h"
 
 namespace qm {
 
 enum HostMessageNumber : std::uint32_t {
-    hmCloseRequest = 1125,     // param 1: polite, 0: forced
-    hmPrintSnapshot = 1126,    // answer: the snapshot's number (0: none made)
-    hmReleaseSnapshot = 1127,  // answer: 0
+    hmCloseRequest = embed::kCloseRequest,         // param 1: polite, 0: forced
+    hmPrintSnapshot = embed::kPrintSnapshot,       // answer: the snapshot's number (0: none made)
+    hmReleaseSnapshot = embed::kReleaseSnapshot,   // answer: 0
 };
 
 class HostRequests {

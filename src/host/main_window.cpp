@@ -623,16 +623,16 @@ tSplitwindow* createMainWindow(ProcessContext& cx, std::uint64_t parentHandle, c
     w->defaultCaption = caption.empty();
     // Pages made from now on are the window's; those made before (none at start-up) stay unlisted.
     setPageOwner(w);
-    // Key menus run for the window itself and for the objects of the page shown.
-    keyboard().ownerShown = [](tmultiobject* owner) {
-        tSplitwindow* window = mainWindow();
-        if (owner == window) return true;
-        const tlogopage* page = window ? window->current() : nullptr;
-        for (tmultiobject* o = owner; o && page; o = o->place)
-            if (o == page) return true;
-        return false;
-    };
     return w;
+}
+
+bool keyMenuOwnerShown(tmultiobject* owner) {
+    tSplitwindow* window = mainWindow();
+    if (owner == window) return true;
+    const tlogopage* page = window ? window->current() : nullptr;
+    for (tmultiobject* o = owner; o && page; o = o->place)
+        if (o == page) return true;
+    return false;
 }
 
 tlogopage* createFirstPageOfWindow(ProcessContext& cx) {

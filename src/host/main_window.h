@@ -109,6 +109,8 @@ void registerWindowClasses(tMainLogoObject& main);
 // with its parent window and caption, and makes it the owner of the pages. Runs on `cx` with the
 // global lock held; once per engine.
 tSplitwindow* createMainWindow(ProcessContext& cx, std::uint64_t parentHandle, const std::string& caption);
+// Whose key menus run: the main window's own, and those of the objects on the page it shows.
+bool keyMenuOwnerShown(tmultiobject* owner);
 // The first page of a new project (`.newpage` without a name) with a turtle of the class named
 // turtle on it; the page becomes the current page. On `cx` with the global lock held.
 tlogopage* createFirstPageOfWindow(ProcessContext& cx);

@@ -585,12 +585,14 @@ const PrimitiveRow kProjectPrimitives[] = {
 
 } // namespace
 
-void registerProjectPrimitives(tMainLogoObject& main) {
-    addPrimitives(main.procedures, kProjectPrimitives);
-    setFileReader([](int kind, const std::string& name) { return openForReading(resolvePath(kind, name, false)); });
-    setRealFileFinder([](int kind, const std::string& name) {
-        return copyToTemporaryFile(resolvePath(kind, name, false), true);
-    });
+void registerProjectPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kProjectPrimitives); }
+
+std::vector<std::uint8_t> readNamedFile(int kind, const std::string& name) {
+    return openForReading(resolvePath(kind, name, false));
+}
+
+std::string realNamedFile(int kind, const std::string& name) {
+    return copyToTemporaryFile(resolvePath(kind, name, false), true);
 }
 
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }

@@ -56,6 +56,12 @@ using RestartHandler = std::function<bool(const std::string& projectFile, bool s
 void setRestartHandler(RestartHandler handler);
 
 void registerProjectPrimitives(tMainLogoObject& main);
+
+// A file named by a Logo program, of a path kind, read through the engine's one file opening (a
+// FileReader for the subsystems below the host), and the same as a file of this system (a
+// RealFileFinder: copied out when it lies in the exe stream).
+std::vector<std::uint8_t> readNamedFile(int kind, const std::string& name);
+std::string realNamedFile(int kind, const std::string& name);
 // Called once the engine's own objects (its classes and the main window) are made: every object
 // made from now on is the project's, erased with it and written when it is saved.
 void beginProjectObjects();

@@ -79,10 +79,9 @@ enum class EventType : std::uint8_t {
 };
 
 // A numbered request of the program that embeds the engine (the plug-in): close (1125), take a
-// print snapshot (1126), release it (1127). The reply goes back with replyToHost.
-// On X11 both travel as 32-bit client messages: the request, of type "_QUELMAR_REQUEST" sent to the
-// engine's window, carries [message, param, serial, the sender's window]; the reply, of type
-// "_QUELMAR_REPLY" sent to that window, carries [message, serial, answer, the engine's process id].
+// print snapshot (1126), release it (1127). The reply goes back with replyToHost. On X11 both travel
+// as client messages (platform/embed_protocol.h), and a window made inside a foreign parent
+// announces itself to that parent (1128) as it is made.
 struct HostRequest {
     std::uint32_t message = 0;
     std::int64_t param = 0;

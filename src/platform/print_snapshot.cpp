@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/embed_protocol.h"
+
 namespace qm::platform {
 
 namespace {
@@ -21,10 +23,6 @@ void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-std::uint32_t get32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // Rows of three-byte pixels are padded to whole 32-bit words.
 std::uint64_t strideOf(std::uint64_t width) { return (width * 3 + 3) / 4 * 4; }
@@ -45,7 +43,7 @@ struct Mapping {
 } // namespace
 
 std::string printSnapshotName(std::uint32_t processId, std::uint32_t number) {
-    return "/LogoPrintMap" + std::to_string(processId) + "." + std::to_string(number);
+    return embed::snapshotName(processId, number);
 }
 
 std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); }
@@ -107,29 +105,17 @@ PrintSnapshot::~PrintSnapshot() {
 }
 
 std::optional<Bitmap> readPrintSnapshot(std::span<const std::uint8_t> section, std::string& error) {
-    if (section.size() < kPrintSnapshotHeader) {
-        error = "the snapshot is shorter than its header";
+    embed::SnapshotHeader header;
+    const char* why = "";
+    if (!embed::readSnapshotHeader(section.data(), section.size(), header, why)) {
+        error = why;
         return std::nullopt;
     }
     const std::uint8_t* h = section.data();
-    const std::int64_t width = static_cast<std::int32_t>(get32(h + 4));
-    const std::int64_t height = static_cast<std::int32_t>(get32(h + 8));
-    const std::uint64_t stride = get32(h + 12);
-    if (get32(h) != 0 || get16(h + 16) != 1 || get16(h + 18) != 24) {
-        error = "the snapshot is not a 24-bit picture";
-        return std::nullopt;
-    }
-    if (width <= 0 || height <= 0 || !Bitmap::sizeAllowed(width, height)) {
+    const std::int64_t width = header.width, height = header.height;
+    const std::uint64_t stride = header.stride;
+    if (!Bitmap::sizeAllowed(width, height)) {
         error = "the snapshot's size is impossible";
-        return std::nullopt;
-    }
-    if (stride < static_cast<std::uint64_t>(width) * 3) {
-        error = "the snapshot's rows are shorter than its width";
-        return std::nullopt;
-    }
-    // Both factors are below 2^32, so the product cannot overflow 64 bits.
-    if (kPrintSnapshotHeader + stride * static_cast<std::uint64_t>(height) > section.size()) {
-        error = "the snapshot is shorter than its header says";
         return std::nullopt;
     }
     std::optional<Bitmap> b = Bitmap::create(width, height, kBlack);

@@ -3,9 +3,8 @@
 // and created exclusively, so no two engines (nor two snapshots of one) share a name; the reader
 // checks the header against the section's size before it trusts a pixel.
 //
-// Layout: a 24-byte header of little-endian 32-bit fields and no pointers, then the rows top down,
-// each `stride` bytes, three bytes a pixel in the order blue, green, red:
-//   type (0), width, height, stride, planes (1, 16 bits) and bits per pixel (24, 16 bits), 0.
+// The layout, and the header's checks, are those of platform/embed_protocol.h, which the plug-in
+// shares.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +14,11 @@
 #include <string>
 
 #include "graphics/raster/bitmap.h"
+#include "platform/embed_protocol.h"
 
 namespace qm::platform {
 
-constexpr std::size_t kPrintSnapshotHeader = 24;
+constexpr std::size_t kPrintSnapshotHeader = embed::kSnapshotHeaderSize;
 
 // "/LogoPrintMap<pid>.<number>": the name a snapshot of that engine and number has.
 std::string printSnapshotName(std::uint32_t processId, std::uint32_t number);

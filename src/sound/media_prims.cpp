@@ -2,10 +2,6 @@
 // "@mci" process that a media notification starts.
 #include "sound/media_prims.h"
 
-#include <condition_variable>
-#include <deque>
-#include <thread>
-
 #include "interp/dictionary.h"
 #include "objects/input_queue.h"
 #include "primitives/file_reader.h"

@@ -76,5 +76,7 @@ int32_t freeMelodyChannels();
 
 // play, note, rest, setinstrument, .paintrc; and the channel's return at each process's end.
 void registerSoundPrimitives(tMainLogoObject& main);
+// A process ends: the melody state it had is let go (its channel goes back to the pool).
+void releaseMelodyState(tLogoprocess* p);
 
 } // namespace qm

@@ -77,6 +77,8 @@ MelodyState& melodyState(ProcessContext& cx) {
     return *st;
 }
 
+} // namespace
+
 void releaseMelodyState(tLogoprocess* p) {
     std::lock_guard<std::mutex> g(g_statesMutex);
     auto it = g_states.find(p);
@@ -84,6 +86,8 @@ void releaseMelodyState(tLogoprocess* p) {
     midiChannelPool().release(it->second->channel);
     g_states.erase(it);
 }
+
+namespace {
 
 // ---- the MIDI output's users ----
 
@@ -342,9 +346,6 @@ void stopAllSound() {
     outputUsers().forget();
 }
 
-void registerSoundPrimitives(tMainLogoObject& main) {
-    addPrimitives(main.procedures, kSoundPrimitives);
-    setProcessEndHook(releaseMelodyState);
-}
+void registerSoundPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kSoundPrimitives); }
 
 } // namespace qm

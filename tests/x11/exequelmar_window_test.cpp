@@ -393,6 +393,25 @@ std::optional<Reply> request(Display* d, ::Window engine, long message, long par
     return reply;
 }
 
+// The engine's window tells its parent that it exists (message 1128, carrying its id), as the
+// plug-in waits for it to.
+TEST_F(EngineWindow, ItsWindowAnnouncesItselfToTheParent) {
+    const fs::path project = pack(kPages, "announce.imp");
+    start({std::to_string(m_parent), project.string()});
+    const Atom requestAtom = XInternAtom(m_display, "_QUELMAR_REQUEST", False);
+    std::optional<XClientMessageEvent> announced;
+    ASSERT_TRUE(eventually([&] {
+        XEvent e;
+        while (XCheckTypedWindowEvent(m_display, m_parent, ClientMessage, &e))
+            if (e.xclient.message_type == requestAtom && e.xclient.data.l[0] == 1128) announced = e.xclient;
+        return announced.has_value();
+    })) << err();
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(static_cast<::Window>(announced->data.l[1]), children().front());
+    EXPECT_EQ(static_cast<::Window>(announced->data.l[3]), children().front());
+    EXPECT_GT(announced->data.l[4], 0);
+}
+
 TEST_F(EngineWindow, ACloseRequestEndsTheEngine) {
     const fs::path project = pack("new \"page [name page1]\n\nto startup\nlaunch [forever [wait 10]]\nprint \"ready\nend\n",
                                   "ready.imp");

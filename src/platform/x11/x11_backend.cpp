@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/double_click.h"
+#include "platform/embed_protocol.h"
 #include "platform/event_loop.h"
 
 namespace qm::platform {
@@ -450,8 +451,8 @@ X11Backend::X11Backend(Display* display, Visual* visual, int depth, Colormap col
     m_netWmState = XInternAtom(display, "_NET_WM_STATE", False);
     m_maximisedVert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     m_maximisedHorz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    m_hostRequest = XInternAtom(display, "_QUELMAR_REQUEST", False);
-    m_hostReply = XInternAtom(display, "_QUELMAR_REPLY", False);
+    m_hostRequest = XInternAtom(display, embed::kRequestAtom, False);
+    m_hostReply = XInternAtom(display, embed::kReplyAtom, False);
     // Held keys repeat as presses alone, without a release between them.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display, True, &detectable);
@@ -499,10 +500,10 @@ void X11Backend::replyToHost(const HostRequest& request, std::int64_t answer) {
     e.xclient.window = static_cast<::Window>(request.replyTo);
     e.xclient.message_type = m_hostReply;
     e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(request.message);
-    e.xclient.data.l[1] = static_cast<long>(request.serial);
-    e.xclient.data.l[2] = static_cast<long>(answer);
-    e.xclient.data.l[3] = static_cast<long>(getpid());
+    e.xclient.data.l[embed::rpMessage] = static_cast<long>(request.message);
+    e.xclient.data.l[embed::rpSerial] = static_cast<long>(request.serial);
+    e.xclient.data.l[embed::rpAnswer] = static_cast<long>(answer);
+    e.xclient.data.l[embed::rpProcess] = static_cast<long>(getpid());
     // A sender that went away meanwhile makes an error, which is only counted.
     XSendEvent(m_display, e.xclient.window, False, NoEventMask, &e);
     XFlush(m_display);
@@ -590,6 +591,20 @@ std::unique_ptr<Window> X11Backend::createWindow(const WindowOptions& options) {
     }
     if (!options.title.empty()) window->setTitle(options.title);
     if (options.visible) window->setVisible(true);
+    if (options.parent != 0) {
+        // The window announces itself to the program that embeds it (message 1128): that program
+        // waits for it before it counts the engine as started.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = parent;
+        e.xclient.message_type = m_hostRequest;
+        e.xclient.format = 32;
+        e.xclient.data.l[embed::rqMessage] = embed::kWindowReady;
+        e.xclient.data.l[embed::rqParam] = static_cast<long>(id);
+        e.xclient.data.l[embed::rqSender] = static_cast<long>(id);
+        e.xclient.data.l[embed::rqProcess] = static_cast<long>(getpid());
+        XSendEvent(m_display, parent, False, NoEventMask, &e);
+    }
     XFlush(m_display);
     return window;
 }
@@ -711,10 +726,10 @@ void X11Backend::translate(XEvent& xe) {
     case ClientMessage:
         if (xe.xclient.message_type == m_hostRequest && xe.xclient.format == 32) {
             ev.type = EventType::HostMessage;
-            ev.host.message = static_cast<std::uint32_t>(xe.xclient.data.l[0]);
-            ev.host.param = xe.xclient.data.l[1];
-            ev.host.serial = static_cast<std::uint32_t>(xe.xclient.data.l[2]);
-            ev.host.replyTo = static_cast<NativeId>(static_cast<unsigned long>(xe.xclient.data.l[3]));
+            ev.host.message = static_cast<std::uint32_t>(xe.xclient.data.l[embed::rqMessage]);
+            ev.host.param = xe.xclient.data.l[embed::rqParam];
+            ev.host.serial = static_cast<std::uint32_t>(xe.xclient.data.l[embed::rqSerial]);
+            ev.host.replyTo = static_cast<NativeId>(static_cast<unsigned long>(xe.xclient.data.l[embed::rqSender]));
             break;
         }
         if (xe.xclient.message_type != m_wmProtocols ||
