@@ -152,16 +152,12 @@ TEST(Sockets, ManyBytesArriveInOrderEvenWhenClosedAtOnce) {
     sockets().close(p.listener);
 }
 
+// Port 1 of the loopback: nothing listens there, and no connection of this machine is ever given
+// it as its own end (a freed high port may be, and a connection to it may then connect to itself).
 TEST(Sockets, AClosedPortRefusesAndNothingIsSentAfterwards) {
-    Recorder probe;
     std::string why;
-    // A port that was free a moment ago: listen, learn it, close.
-    const SocketId l = sockets().listen(0, "127.0.0.1", probe.callback(), why);
-    ASSERT_NE(l, 0u) << why;
-    const int port = sockets().localPort(l);
-    sockets().close(l);
     Recorder client;
-    std::vector<SocketAddress> to = sockets().resolve("127.0.0.1", port, why);
+    std::vector<SocketAddress> to = sockets().resolve("127.0.0.1", 1, why);
     ASSERT_EQ(to.size(), 1u);
     SocketId c = sockets().connect(to, client.callback(), why);
     ASSERT_NE(c, 0u) << why;
