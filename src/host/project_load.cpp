@@ -621,4 +621,32 @@ std::string realNamedFile(int kind, const std::string& name) {
 
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }
 
+std::vector<std::uint8_t> writeProjectStream(ProcessContext& cx, tlogoobject* what) {
+    // Names are found from the object that sends (a net object on a page finds what sits there);
+    // one object named by a word goes as the list of it.
+    Ref<tlogoobject> list;
+    if (what && (!what->IsList() || !what->IsEmpty())) {
+        ListBuilder named;
+        auto add = [&](tlogoobject* e) {
+            const bool global = e->IsWord() && !e->GetText().empty() && e->GetText()[0] == ':';
+            named.append(global ? e : findObject(currentObject(cx), e));
+        };
+        if (what->IsList()) {
+            for (auto* c = static_cast<tLogoList*>(what); c && !c->IsEmpty(); c = c->rest) add(c->element);
+        } else {
+            add(what);
+        }
+        list = named.finish();
+    }
+    return writeProject(cx, firstWord("class", "net"), list ? list.get() : what).container;
+}
+
+void readProjectStream(ProcessContext& cx, std::span<const std::uint8_t> stream, tlogoobject* pairs) {
+    const NamedValues named = pairsOf(pairs);
+    ProjectContents c;
+    ProjectFailure f;
+    if (!readProjectBytes(stream, c, f)) throw eLogoException(static_cast<errorConst>(f.code), f.name, true);
+    readProject(cx, c, named, "", false, lkPlain);
+}
+
 } // namespace qm

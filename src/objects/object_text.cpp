@@ -183,8 +183,10 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
         }
         // The place the object sits in (for a class without one, the container that
         // holds it); none is written for the main object, where reading creates objects.
+        // With ids, a place that is not written along (objects saved or sent on their own) is
+        // referred to by its name, so that the objects land on the place of that name.
         tmultiobject* where = obj->place ? obj->place : (obj->isInstance ? nullptr : obj->owner);
-        if (where && where != main && (m_mode == ObjectTextMode::Names || where->saveId > 0))
+        if (where && where != main)
             head = reference(where) + "'" + head;
         else if (where == main && m_mode == ObjectTextMode::Ids)
             head = mainWord() + "'" + head;

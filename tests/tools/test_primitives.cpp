@@ -222,6 +222,7 @@ const PrimitiveRow kTestPrimitives[] = {
 } // namespace
 
 void registerTestPrimitives(tMainLogoObject& main) {
+    registerNetTestPrimitives(main);
     addPrimitives(main.procedures, kTestPrimitives);
     g_escapes = 0;
     // Counted, and still passed on to the engine's own hook (the active tool button).

@@ -23,6 +23,13 @@ namespace qm {
 // bit 2 Alt); whether the selection took it. %clipboardpicturesize: [w h] of the bitmap on the
 // clipboard ([0 0] when there is none). %toolrunning: whether an interactive paint tool waits for
 // the mouse. %dialogs: how many dialogs wait for their answers.
+// A raw peer for the net tests (test_net_peer.cpp): %rawconnect port (a peer connected to
+// 127.0.0.1 at the port; its number), %rawsend peer word (its bytes as they are), %rawreceived peer
+// (all it received, one word), %rawclosed? peer, %rawclose peer; %rawlisten (the port of a
+// listener of the test's own: a port in use, whose connections are never answered), %rawdrop port
+// (closes the connections that listener took); %netframe kind names payload (a
+// frame as a word) and %wordsplit word count ([the first count characters, the rest]).
 void registerTestPrimitives(tMainLogoObject& main);
+void registerNetTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm

@@ -3,12 +3,16 @@
 //   window_picture WINDOW-ID REFERENCE.png [KEEP.png]
 // Exits 0 when the window's pixels are the reference's (within two seconds, while it paints), 1
 // otherwise (the window's picture is written to KEEP.png when it is named), 2 for a usage error.
+//   window_picture --dialog WINDOW-ID [SECONDS]
+// Waits until the window shows one of the engine's dialogs (its title bar: a row of at least 40
+// pixels in the controls' selection colour), 10 seconds at most; exits 0 when it does, 1 when not.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "controls/control_look.h"
 #include "graphics/image/png.h"
 #include "read_back.h"
 
@@ -17,7 +21,41 @@ namespace {
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 } // namespace
 
+// Whether the window shows a dialog's title bar.
+bool showsDialog(const qm::Bitmap& b) {
+    for (int y = 0; y < b.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < b.width(); ++x) {
+            run = (b.pixel(x, y) & 0xFFFFFF) == qm::look::kSelection ? run + 1 : 0;
+            if (run >= 40) return true;
+        }
+    }
+    return false;
+}
+
+int waitForDialog(const char* id, double seconds) {
+    const ::Window window = std::strtoul(id, nullptr, 0);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreXError);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    bool shown = false;
+    do {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, window, &a)) break;
+        shown = showsDialog(qm::test::readWindowPixels(display, window, a.width, a.height));
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (!shown && std::chrono::steady_clock::now() < until);
+    XCloseDisplay(display);
+    if (!shown) std::fprintf(stderr, "window %s shows no dialog\n", id);
+    return shown ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--dialog") return waitForDialog(argv[2], argc > 3 ? std::atof(argv[3]) : 10);
     if (argc < 3) {
         std::fprintf(stderr, "usage: window_picture WINDOW-ID REFERENCE.png [KEEP.png]\n");
         return 2;
