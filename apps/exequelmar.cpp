@@ -51,7 +51,7 @@ std::string titleOf(const std::string& exe) {
 // engine started with; none when there is no record that long.
 std::optional<bool> voiceControlOf(const qm::RunMode& mode) {
     const qm::tExeFilerec* entry = mode.directory.find("*params.txt");
-    const auto record = entry ? qm::readExeEntry(mode.hostPath, *entry) : std::nullopt;
+    const auto record = entry ? qm::readStartEntry(*entry) : std::nullopt;
     if (!record || record->size() < 14) return std::nullopt;
     return (*record)[13] != 0;
 }

@@ -7,6 +7,7 @@
 // With --window the page is shown in a window while the program runs, and stays there
 // after it has ended until the window is closed (or N seconds have passed); closing the
 // window stops every process. Without a display the run goes on without a window.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -49,7 +50,9 @@ const char* const kHelp =
     "                 and packages load as the engine loads them (a clean engine, then the startup\n"
     "                 procedure); a plain text runs line by line and stops at the first error that\n"
     "                 nothing catches\n"
-    "  eval TEXT...   run instructions given on the command line\n"
+    "  eval TEXT...   run instructions given on the command line (the arguments joined with\n"
+    "                 blanks; a definition spreads over them as over a file's lines: 'to sq :x'\n"
+    "                 'output :x * :x' 'end'); an error is reported and the next instruction runs\n"
     "  pack SOURCE    make a project from a project text (UTF-8, stored as code page 1250) or a\n"
     "                 folder holding one; -o OUT names the result, whose extension (.imp, .iip)\n"
     "                 picks the shape, or --standalone makes an engine that runs it by itself;\n"
@@ -58,7 +61,7 @@ const char* const kHelp =
     "  info FILE      what a project, package or standalone engine holds: version, language,\n"
     "                 chunks, entries, images\n"
     "  unpack FILE DIR  the project text as DIR/project.lgo (UTF-8) and every image frame as PNG\n"
-    "Options (before or after the command):\n"
+    "Options (before or after the command, after eval's lines too; \"--\" ends them):\n"
     "  --language NAME  the language the engine starts in (a project's own language otherwise)\n"
     "  --seconds N      stop every process after N seconds\n"
     "  --snapshot PNG   write the current page as a PNG file when the run ends\n"
@@ -128,8 +131,8 @@ int main(int argc, char** argv) {
     bool window = false;
     std::string inputPath;  // an input script
     bool languageGiven = false;
-    // Options may stand anywhere before "eval"'s text; what is no option is the command and
-    // its operands.
+    // Options may stand anywhere, before the command or after it (after eval's text too); "--"
+    // ends them. What is no option is the command and its operands.
     std::vector<std::string> operands;
     std::vector<std::string> packFiles;
     std::string packOut;
@@ -150,10 +153,16 @@ int main(int argc, char** argv) {
         out = argv[i + 1];
         i += 2;
     };
+    bool optionsEnded = false;
     while (i < argc) {
         std::string opt = argv[i];
-        if (!operands.empty() && operands[0] == "eval" && operands.size() > 1) {
+        if (optionsEnded) {
             operands.push_back(opt);
+            ++i;
+            continue;
+        }
+        if (opt == "--") {
+            optionsEnded = true;
             ++i;
             continue;
         }
@@ -201,7 +210,8 @@ int main(int argc, char** argv) {
         } else if (opt == "--version") {
             std::printf("quelmar 1.5\n");
             return 0;
-        } else if (opt.size() > 1 && opt[0] == '-' && !(operands.size() == 1 && operands[0] == "eval")) {
+        } else if (opt.size() > 1 && opt[0] == '-' && !(!operands.empty() && operands[0] == "eval")) {
+            // eval's text may begin with a minus sign ("-3 ..."): there it is text.
             std::fprintf(stderr, "quelmar: unknown option %s\n", opt.c_str());
             usage();
             return 2;
@@ -257,57 +267,63 @@ int main(int argc, char** argv) {
     std::string command = argv[i++];
     std::string text;
     std::string projectPath;  // a project or package to load instead of a plain text
+    std::vector<std::string> evalArguments;  // eval's instructions (code page 1250)
     std::string title = "Quelmar";
     if (command == "eval") {
         if (i >= argc) {
             usage();
             return 2;
         }
-        for (; i < argc; ++i) {
-            if (!text.empty()) text += " ";
-            text += argv[i];
-        }
+        // Joined once the engine knows its language's procedure keyword (argumentText).
+        for (; i < argc; ++i) evalArguments.push_back(qm::utf8ToCp1250(argv[i]));
         qm::setStartFolder(".");
     } else if (command == "run") {
         if (i + 1 != argc) {
             usage();
             return 2;
         }
+        // The file is read once, whole (it may be a pipe): a plain text runs from these bytes, and a
+        // project or package is handed them. An engine's own project is found from its end: the
+        // engine itself is not read as text.
+        const bool own = std::string(argv[i]) == ownProject;
         std::vector<std::uint8_t> fileBytes;
-        // An engine's own project is found from its end: the engine itself is not read as text.
-        if (std::string(argv[i]) != ownProject) {
-            if (!qm::readWholeFile(argv[i], fileBytes)) {
-                std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
-                return 2;
-            }
-            text.assign(fileBytes.begin(), fileBytes.end());
+        if (!own && !qm::readWholeFile(argv[i], fileBytes)) {
+            std::fprintf(stderr, "quelmar: cannot read %s\n", argv[i]);
+            return 2;
         }
         qm::setStartFolder(folderOf(argv[i]));
         title += " - " + fileNameOf(argv[i]);
-        // Projects, packages and standalone engines load as the engine loads them.
-        std::vector<std::uint8_t> projectBytes;
-        std::string kind, error;
-        const bool lgf = text.compare(0, 3, "LGF") == 0;
-        const bool iip = text.compare(0, 3, "IIP") == 0;
-        if (lgf || iip || std::string(argv[i]) == ownProject) {
-            text.clear();
-            if (!qm::projectBytesOf(argv[i], projectBytes, kind, error)) {
+        auto startsWith = [&](const char* magic) {
+            return fileBytes.size() >= 3 && std::equal(magic, magic + 3, fileBytes.begin());
+        };
+        if (startsWith("LGF") || startsWith("IIP") || own) {
+            // Projects, packages and standalone engines load as the engine loads them.
+            std::vector<std::uint8_t> projectBytes;
+            std::string kind, error;
+            const bool found = own ? qm::projectBytesOf(argv[i], projectBytes, kind, error)
+                                   : qm::projectBytesIn(fileBytes, argv[i], projectBytes, kind, error);
+            if (!found) {
                 std::fprintf(stderr, "quelmar: %s\n", error.c_str());
                 return 2;
             }
-            const qm::StartCheck check = qm::checkStartFile(kind == "standalone engine", argv[i]);
+            // (A project file that carries an exe stream of its own runs as a standalone engine does.)
+            const qm::StartCheck check = own || kind == "standalone engine"
+                                             ? qm::checkStartFile(true, argv[i])
+                                             : qm::checkStartBytes(argv[i], std::move(fileBytes));
             if (!check.ok) {
                 std::fprintf(stderr, "quelmar: %s: %s\n", check.caption.c_str(), check.message.c_str());
                 return 2;
             }
             projectPath = kind == "project" ? qm::runMode().commandLineProject : "?project.imp";
-            if (ownProject == argv[i]) qm::setStartFolder(".");
+            if (own) qm::setStartFolder(".");
             if (!languageGiven) {
                 // The project's language is the engine's from the start.
                 qm::ProjectContents c;
                 qm::ProjectFailure f;
                 if (qm::readProjectBytes(projectBytes, c, f, false) && !c.language.empty()) languageName = c.language;
             }
+        } else {
+            text.assign(fileBytes.begin(), fileBytes.end());
         }
     } else {
         std::fprintf(stderr, "quelmar: unknown command %s\n", command.c_str());
@@ -348,10 +364,12 @@ int main(int argc, char** argv) {
     if (seconds > 0)
         run.deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                      std::chrono::duration<double>(seconds));
-    const std::string script = qm::utf8ToCp1250(text);
+    const std::string fileText = qm::utf8ToCp1250(text);
     run.begin = [&](qm::Engine& engine) {
         if (projectPath.empty()) {
-            // A file stops at the first error that nothing catches; eval's text runs on.
+            // A file stops at the first error that nothing catches; eval's text runs on. eval's
+            // arguments are joined once the engine knows its language's procedure keyword.
+            const std::string script = command == "eval" ? qm::argumentText(evalArguments) : fileText;
             qm::startScript(engine, script, command == "run");
             return;
         }

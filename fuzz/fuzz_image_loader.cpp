@@ -1,4 +1,5 @@
-// libFuzzer target of one picture file reader, chosen at build time by QM_FUZZ_EXTENSION. The LGF
+// libFuzzer target of one picture file reader, chosen at build time by QM_FUZZ_EXTENSION (cursor
+// files and animated cursor files among them, whose hot spots must lie in their pictures). The LGF
 // target also walks the project chunks (text, preview, language), reads in first-frame mode, and
 // checks that whatever loads survives being written and read again.
 #include "graphics/image/lgf.h"
@@ -12,12 +13,17 @@
 namespace {
 
 void checkImage(const qm::ImageData& image) {
+    constexpr std::string_view ext = QM_FUZZ_EXTENSION;
     // Touch every picture, so a bitmap or mask that is not what it claims shows up under ASan.
     for (const qm::FramePtr& frame : image.frames)
         for (const qm::tLogoPicture& p : frame->steps) {
             if (!p.colour) continue;
             if (p.mask && (p.mask->width() != p.colour->width() || p.mask->height() != p.colour->height())) std::abort();
             if (!p.colour->empty()) (void)qm::hitPicture(p, p.width() - 1, p.height() - 1);
+            // A cursor's hot spot lies inside its picture, and its delays are never negative.
+            if ((ext == "CUR" || ext == "ANI") && (p.hotX < 0 || p.hotY < 0 || p.hotX >= p.width() ||
+                                                   p.hotY >= p.height() || p.delay < 0))
+                std::abort();
         }
 }
 

@@ -10,7 +10,8 @@
 namespace qm {
 
 struct EmbeddedResource {
-    const char* type;   // "LDI" language dictionary, "laf" interface dictionary, "TXT" text, "LGF" picture
+    const char* type;   // "LDI" language dictionary, "laf" interface dictionary, "TXT" text, "LGF" picture,
+                        // "CUR" cursor
     const char* name;   // the language, text or picture name
     const unsigned char* data;
     size_t size;

@@ -1,10 +1,7 @@
 // Making and loading images: image, emptyimage, toanimfilm, toframes, loadimage, loadbitmap and
-// .loadimage; loading an image by name (built-in resources, the clipboard word, files of the start
-// folder); and the main object's rows that send the image operations to an image input.
+// .loadimage; loading an image by name (built-in resources, the clipboard word, files the engine
+// opens by name); and the main object's rows that send the image operations to an image input.
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "interp/dictionary.h"
@@ -14,6 +11,7 @@
 #include "values/language.h"
 #include "graphics/logo_image.h"
 #include "objects/object_text.h"
+#include "primitives/file_reader.h"
 #include "primitives/registry.h"
 
 namespace qm {
@@ -28,30 +26,6 @@ std::string upper(std::string_view s) {
 }
 
 bool sameLetters(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
-
-// The bytes of a file of the start folder whose name equals `fileName` but for the case of its letters
-// (an exact match first); nothing when there is none.
-std::optional<std::vector<std::uint8_t>> readStartFolderFile(const std::string& fileName) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(startFolder().empty() ? "." : startFolder());
-    const std::string wanted = cp1250ToUtf8(fileName);
-    fs::path found;
-    std::error_code ec;
-    if (fs::is_regular_file(folder / fs::path(wanted), ec)) {
-        found = folder / fs::path(wanted);
-    } else {
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (sameLetters(it->path().filename().string(), wanted) && it->is_regular_file(ec)) {
-                found = it->path();
-                break;
-            }
-        }
-    }
-    if (found.empty()) return std::nullopt;
-    std::ifstream in(found, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 } // namespace
 
@@ -100,10 +74,12 @@ ImageData loadImageByName(const std::string& given, bool bmpDefault, LoadMode mo
         return std::move(read).value();
     }
 
-    const std::string fileName = base.substr(nameStart) + (dot == std::string::npos ? ext : name.substr(dot));
-    auto bytes = readStartFolderFile(fileName);
-    if (!bytes) throw eLogoException(erNoEmbeddedFilePlugin, fileName, true);
-    auto read = loadImage(*bytes, ext, index, mode);
+    // The engine's one way of opening a file by name: an entry of the project's exe stream (a
+    // package, a standalone engine) first, then the start folder; missing, 186 when the engine runs
+    // standalone, else 187.
+    const std::string fileName = base + (dot == std::string::npos ? ext : name.substr(dot));
+    const std::vector<std::uint8_t> bytes = readFileByName(pkImage, fileName);
+    auto read = loadImage(bytes, ext, index, mode);
     if (!read) throw imageLoadError(read.failure(), given);
     return std::move(read).value();
 }

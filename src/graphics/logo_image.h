@@ -44,8 +44,9 @@ eLogoException imageLoadError(const ImageFailure& failure, const std::string& na
 // the reader; "name:N.ext" takes the image chunk N (from 0) of an LGF file; a name without extension
 // gets ".BMP" when `bmpDefault`, else ".LGF". "*name.type" is a built-in resource (the default turtle
 // is "*turtle"): missing, erFileProblem (42). The clipboard word reads the clipboard
-// (loadImageFromClipboard). Any other name is looked for by its file name part, letters in any case, in
-// the start folder: missing, erNoEmbeddedFilePlugin (187).
+// (loadImageFromClipboard). Any other name is opened by its file name part as the engine opens every
+// file: an entry of the exe stream of a package or standalone engine first, then the start folder
+// (letters in any case); missing, erNoEmbeddedFileEXE (186) standalone, else erNoEmbeddedFilePlugin (187).
 ImageData loadImageByName(const std::string& name, bool bmpDefault, LoadMode mode = LoadMode::AllFrames);
 
 // The clipboard's image: the private images stream when a bitmap is beside it (alone it is a

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "interp/dictionary.h"
 #include "graphics/surface/shape_graphic.h"
 #include "graphics/logo_image.h"
+#include "graphics/image/picture_files.h"
 #include "graphics/paint_prims.h"
 #include "primitives/registry.h"
+#include "resources/embedded_resources.h"
 
 namespace qm {
 
@@ -24,6 +27,17 @@ void apply(MouseCursor cursor) {
     if (g_listener) g_listener(g_cursor);
 }
 
+// The engine's own cursors, numbers 16 to 39, by the names of their resources. The turtle is the
+// built-in turtle's first picture; the others are cursor files among the engine's resources.
+constexpr const char* kOwnCursors[] = {"turtle", "pane", "button", "text", "wave", "midi", "video", "hslide",
+                                       "vslide", "select", "fill", "pencil", "line", "rectangle",
+                                       "rectanglefilled", "ellipse", "ellipsefilled", "spray", "erase", "web",
+                                       "hand", "weblink", "colorpicker", "melody"};
+constexpr int kFirstOwnCursor = 16;
+
+// Made once, at start-up, as the engine loads its own cursors.
+std::vector<MouseCursor> g_ownCursors;
+
 MouseCursor numbered(int n) {
     MouseCursor c;
     if (n == 4 || n == 11 || n == 15) {
@@ -31,10 +45,10 @@ MouseCursor numbered(int n) {
     } else if (n >= 1 && n <= 14) {
         c.kind = MouseCursor::Kind::Numbered;
         c.number = n;
-    } else if (n == 16) {
-        // The engine's own cursors: the turtle is the built-in turtle's first picture; the others
-        // show the default arrow.
-        if (const tLogoPicture* p = defaultTurtleImage().firstPicture(); p && p->colour) return cursorFromPicture(*p);
+    } else if (n == kFirstOwnCursor) {
+        return builtInCursor(n);  // the turtle as the engine wears it now
+    } else if (n > kFirstOwnCursor && static_cast<size_t>(n - kFirstOwnCursor) < g_ownCursors.size()) {
+        return g_ownCursors[static_cast<size_t>(n - kFirstOwnCursor)];
     }
     return c;
 }
@@ -62,12 +76,12 @@ void primSetmousecursor(ProcessContext& cx, int32_t n) {
     } else if (v->IsList()) {
         apply(cursorFromPicture(pictureInput(cx, v)));
     } else if (v->IsWord() && endsWithCursorExtension(v->PrintText(false))) {
-        // A cursor file is read as every picture file is; one that cannot be read leaves the
-        // default arrow, without an error.
+        // A cursor file is found as every file a project names is (in the project's stream, then
+        // beside it), with its hot spot and, animated, all its steps; one that cannot be read
+        // leaves the default arrow, without an error.
         MouseCursor c;
         try {
-            const ImageData image = loadImageByName(v->PrintText(false), false, LoadMode::FirstFrame);
-            if (const tLogoPicture* p = image.firstPicture(); p && p->colour) c = cursorFromPicture(*p);
+            c = cursorFromFile(loadImageByName(v->PrintText(false), false, LoadMode::AllFrames));
         } catch (const eLogoException&) {
         }
         apply(std::move(c));
@@ -109,11 +123,42 @@ MouseCursor cursorFromPicture(const tLogoPicture& p) {
     return c;
 }
 
+MouseCursor cursorFromFile(const ImageData& image) {
+    const tLogoFrame* frame = image.frame(0);
+    if (!frame || frame->count() == 0 || !frame->steps[0].colour) return MouseCursor{};
+    MouseCursor c = cursorFromPicture(frame->steps[0]);
+    if (frame->count() < 2) return c;
+    for (const tLogoPicture& step : frame->steps) {
+        if (!step.colour) continue;
+        MouseCursor fitted = cursorFromPicture(step);
+        c.steps.push_back({std::move(fitted.colour), std::move(fitted.mask), fitted.hot, step.delay});
+    }
+    return c;
+}
+
+MouseCursor builtInCursor(int number) {
+    if (number < kFirstOwnCursor || number >= kFirstOwnCursor + static_cast<int>(std::size(kOwnCursors))) return {};
+    if (number == kFirstOwnCursor) {
+        if (const tLogoPicture* p = defaultTurtleImage().firstPicture(); p && p->colour) return cursorFromPicture(*p);
+        return {};
+    }
+    const auto bytes = findResource(kOwnCursors[number - kFirstOwnCursor], "CUR");
+    if (!bytes) return {};
+    auto image = readIco(*bytes);
+    return image ? cursorFromFile(image.value()) : MouseCursor{};
+}
+
 void setMouseCursorListener(MouseCursorListener listener) { g_listener = std::move(listener); }
 const MouseCursor& currentMouseCursor() { return g_cursor; }
 bool cursorSetByProject() { return g_setByProject; }
 void setCursorSetByProject(bool set) { g_setByProject = set; }
 
-void registerCursorPrimitives(tMainLogoObject& main) { addPrimitives(main.procedures, kCursorPrimitives); }
+void registerCursorPrimitives(tMainLogoObject& main) {
+    addPrimitives(main.procedures, kCursorPrimitives);
+    // The engine's own cursors are loaded once, at start-up.
+    if (g_ownCursors.empty())
+        for (int n = kFirstOwnCursor; n < kFirstOwnCursor + static_cast<int>(std::size(kOwnCursors)); ++n)
+            g_ownCursors.push_back(builtInCursor(n));
+}
 
 } // namespace qm

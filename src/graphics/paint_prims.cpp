@@ -606,6 +606,12 @@ void sprayTick() {
 
 void endTool() { g_tool.tool = kToolNone; }
 
+} // namespace
+
+bool paintToolRunning() { return g_tool.tool != kToolNone; }
+
+namespace {
+
 // Runs a tool: anchored where the pointer is now, the process waits (letting others run) until the
 // mouse ends it, then answers the drag's start and end.
 void runTool(ProcessContext& cx, int tool) {

@@ -20,6 +20,9 @@ void forgetPaintingOn(Surface* surface);
 // The page's mouse goes here first: a running paint tool takes every event, and the selection takes
 // presses on it and the drags that follow. True when the event was taken. With the global lock held.
 bool paintTakesMouse(Surface& page, PageMouse what, Point p, int32_t button, std::uint32_t keys);
+// Whether an interactive tool (a flexible figure, freehand, spray) is waiting for the mouse. With
+// the global lock held.
+bool paintToolRunning();
 
 // The keys a selection answers while it exists.
 enum class SelectionKey { Enter, Escape, Delete, Insert, C, X, Left, Right, Up, Down };

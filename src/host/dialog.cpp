@@ -123,6 +123,11 @@ std::shared_ptr<PendingDialog> DialogBoard::shown() {
     return m_frontShown ? m_queue.front()->dialog : nullptr;
 }
 
+std::size_t DialogBoard::waiting() {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
 void DialogBoard::showFront() {
     if (m_queue.empty() || m_frontShown) return;
     m_frontShown = true;

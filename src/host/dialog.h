@@ -104,6 +104,8 @@ public:
     void setPresenter(DialogPresenter* presenter);
     // The shown dialog, if any.
     std::shared_ptr<PendingDialog> shown();
+    // How many dialogs wait for their answers, the shown one among them.
+    std::size_t waiting();
     // Where the text of a dialog goes when it is shown without a window: stderr unless set.
     void setNoticeSink(std::function<void(const std::string& utf8)> sink);
 

@@ -18,6 +18,7 @@
 #include "primitives/main_table.h"
 #include "host/main_window.h"
 #include "sound/media_prims.h"
+#include "net/net_object.h"
 #include "sound/melody.h"
 #include "interp/name_codes.h"
 #include "host/paths.h"
@@ -70,6 +71,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerControlClasses(*m_main);
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);
+    registerNetClass(*m_main, {writeProjectStream, readProjectStream});
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);
     wireLayers(*this);
@@ -103,6 +105,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
 Engine::~Engine() {
     setByeAction(nullptr);  // no process may end the run while the engine goes
     if (m_started) {
+        stopNet();
         stopAllSound();
         processShutdown();
     }
@@ -238,6 +241,7 @@ bool Engine::waitForProcesses(const std::chrono::steady_clock::time_point* deadl
 }
 
 void Engine::stopProcesses() {
+    stopNet();
     stopAllSound();
     processShutdown();
 }

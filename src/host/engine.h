@@ -38,6 +38,9 @@ public:
     bool runInstructionsIn(ProcessContext& cx, const std::string& cp1250Text);
     // Reports an error as every process does: counted, then told to the error sink.
     void reportError(const eLogoException& e);
+    // Reports a failure that is no Logo error (a text that cannot run as written): counted, then
+    // told to the other error sink.
+    void reportOther(const std::string& what) { m_reporter.reportOther(what); }
 
     // Starts as a new, empty project does: the main window's first page holding one turtle,
     // the page the current object of "@main" and the turtle the object it addresses. Call

@@ -32,38 +32,78 @@ const ExeDirectory& loadDirectoryOnce(const std::string& hostPath) {
     return m.directory;
 }
 
+namespace {
+
+// A file that cannot be read says so; one without a usable directory is corrupt (a directory whose
+// numbers do not fit the file counts as none).
+StartCheck corruptStart(const ExeDirectory& d) {
+    StartCheck r;
+    r.ok = false;
+    r.caption = "Quelmar";
+    if (d.problem.rfind("cannot", 0) == 0) r.message = "FATAL: Cannot access files (" + d.problem + ")";
+    else r.message = "FATAL: The file is corrupt ";
+    return r;
+}
+
+StartCheck newerPackage() {
+    StartCheck r;
+    r.ok = false;
+    r.caption = "Plugin error";
+    r.message = "The file seems to need a newer version of Quelmar Logo Plugin than you already have";
+    return r;
+}
+
+std::string commandLineProjectOf(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return logoPathOf(ec ? path : full.lexically_normal().string());
+}
+
+} // namespace
+
 StartCheck checkStartFile(bool standalone, const std::string& path) {
     RunMode& m = runMode();
-    StartCheck r;
-    auto corrupt = [&](const ExeDirectory& d) {
-        r.ok = false;
-        r.caption = "Quelmar";
-        // A file that cannot be read says so; one without a usable directory is corrupt
-        // (a directory whose numbers do not fit the file counts as none).
-        if (d.problem.rfind("cannot", 0) == 0) r.message = "FATAL: Cannot access files (" + d.problem + ")";
-        else r.message = "FATAL: The file is corrupt ";
-        return r;
-    };
     m.standalone = standalone;
     if (!standalone) {
         switch (checkPackageFile(path)) {
-        case PackageHeader::NewerVersion:
-            r.ok = false;
-            r.caption = "Plugin error";
-            r.message = "The file seems to need a newer version of Quelmar Logo Plugin than you already have";
-            return r;
+        case PackageHeader::NewerVersion: return newerPackage();
         case PackageHeader::Package: m.package = true; break;
-        case PackageHeader::NotPackage: {
-            std::error_code ec;
-            const std::filesystem::path full = std::filesystem::absolute(path, ec);
-            m.commandLineProject = logoPathOf(ec ? path : full.lexically_normal().string());
-            return r;
-        }
+        case PackageHeader::NotPackage: m.commandLineProject = commandLineProjectOf(path); return {};
         }
     }
     const ExeDirectory& d = loadDirectoryOnce(path);
-    if (d.status != ExeTail::Ok) return corrupt(d);
-    return r;
+    if (d.status != ExeTail::Ok) return corruptStart(d);
+    return {};
+}
+
+StartCheck checkStartBytes(const std::string& path, std::vector<std::uint8_t> bytes) {
+    RunMode& m = runMode();
+    m.standalone = false;
+    const PackageHeader header = checkPackageHeader(bytes);
+    if (header == PackageHeader::NewerVersion) return newerPackage();
+    m.hostBytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    if (header == PackageHeader::NotPackage) {
+        m.commandLineProject = commandLineProjectOf(path);
+        return {};
+    }
+    m.package = true;
+    if (!m.directoryLoaded) {
+        m.hostPath = path;
+        m.directory = parseExeDirectory(*m.hostBytes, m.hostBytes->size());
+        m.directoryLoaded = true;
+    }
+    if (m.directory.status != ExeTail::Ok) return corruptStart(m.directory);
+    return {};
+}
+
+std::optional<std::vector<std::uint8_t>> readStartEntry(const tExeFilerec& e) {
+    const RunMode& m = runMode();
+    if (!m.hostBytes) return readExeEntry(m.hostPath, e);
+    const std::vector<std::uint8_t>& b = *m.hostBytes;
+    if (e.offset < 0 || e.size < 0 || static_cast<std::uint64_t>(e.offset) > b.size() ||
+        static_cast<std::uint64_t>(e.size) > b.size() - static_cast<std::uint64_t>(e.offset))
+        return std::nullopt;
+    return std::vector<std::uint8_t>(b.begin() + e.offset, b.begin() + e.offset + e.size);
 }
 
 bool readWholeFile(const std::string& hostPath, std::vector<std::uint8_t>& out) {
@@ -126,12 +166,13 @@ std::vector<std::uint8_t> openForReading(const std::string& name) {
         }
         const RunMode& m = runMode();
         if (!m.commandLineProject.empty() && name == m.commandLineProject) {
+            if (m.hostBytes) return *m.hostBytes;
             if (readWholeFile(hostPathOf(name), out)) return out;
             throw eLogoException(erFileProblem, name, true);
         }
         if (m.standalone || m.package || m.directoryLoaded) {
             if (const tExeFilerec* e = m.directory.find(file)) {
-                auto bytes = readExeEntry(m.hostPath, *e);
+                auto bytes = readStartEntry(*e);
                 if (!bytes) throw eLogoException(erFileProblem, name, true);
                 return std::move(*bytes);
             }
@@ -199,7 +240,7 @@ std::string copyToTemporaryFile(const std::string& name, bool raise) {
         if (upperCp1250(c.name) == upperCp1250(file)) return c.path;
     const RunMode& m = runMode();
     if (const tExeFilerec* e = m.directory.find(file)) {
-        auto bytes = readExeEntry(m.hostPath, *e);
+        auto bytes = readStartEntry(*e);
         std::error_code ec;
         const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
         const size_t dot = file.rfind('.');

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,15 @@ struct RunMode {
     std::string hostPath;              // the file the directory was read from (this system's path)
     std::string commandLineProject;    // Logo form; empty when standalone or a package
     ExeDirectory directory;
+    // The bytes of the file given on the command line when its reader read it whole before the
+    // engine started: the command-line project and the package's entries come from them, so that
+    // the file is read once (a pipe can be read only once).
+    std::shared_ptr<const std::vector<std::uint8_t>> hostBytes;
 };
 RunMode& runMode();
+
+// The bytes of an entry of the directory the engine started with; nothing when they cannot be read.
+std::optional<std::vector<std::uint8_t>> readStartEntry(const tExeFilerec& entry);
 
 // Reads the exe stream directory of `hostPath` once (later calls change nothing); the result
 // says why it is empty when it is.
@@ -34,6 +43,9 @@ struct StartCheck {
     std::string message;
 };
 StartCheck checkStartFile(bool standalone, const std::string& path);
+// The same for a file given on the command line (not standalone) whose bytes were read already:
+// they are kept, and nothing reads the file again.
+StartCheck checkStartBytes(const std::string& path, std::vector<std::uint8_t> bytes);
 
 // Opens a resolved name for reading and gives all its bytes:
 // 1. a file part beginning with "*": a built-in resource (error 58 when missing);

@@ -16,6 +16,7 @@
 #include "primitives/main_object.h"
 #include "host/main_window.h"
 #include "sound/melody.h"
+#include "interp/evaluator.h"
 #include "interp/name_codes.h"
 #include "host/paths.h"
 #include "primitives/plist.h"
@@ -95,19 +96,38 @@ void numberObjectsFrom(uint64_t serial, int32_t& next) {
         if (o->serial >= serial && o->saveId == 0 && !o->erased) o->saveId = next++;
 }
 
-// The startup procedure: the first of the language's names for it that the main object has.
+// The startup procedure: the first of the language's names for it in the main window's procedures
+// (where a saved project keeps it), else in the main object's (texts that define it at the top).
 void runStartupProcedure(ProcessContext& cx) {
-    for (const std::string& name : synonyms("dict", "startup")) {
-        const int32_t code = nameCodes().intern(name);
-        tTabDesc* e = mainObjectRecord()->procedures.FindEntry(code);
-        if (!e || !e->userDefined) continue;
-        ProcessSetup setup;
-        setup.name = "@startup";
-        // It runs in the shown page, as a person's click on it would.
-        if (tlogopage* page = currentPage(); page && !page->erased) setup.object = Ref<tlogoobject>(page);
-        setup.instructions = Ref<tlogoobject>(parse(name));
-        processes().start(std::move(setup));
-        return;
+    tSplitwindow* window = mainWindow();
+    if (window && window->erased) window = nullptr;
+    for (tmultiobject* holder : {static_cast<tmultiobject*>(window), mainObjectRecord()}) {
+        if (!holder) continue;
+        for (const std::string& name : synonyms("dict", "startup")) {
+            const int32_t code = nameCodes().intern(name);
+            tTabDesc* e = holder->procedures.FindEntry(code);
+            if (!e || !e->userDefined) continue;
+            ProcessSetup setup;
+            setup.name = "@startup";
+            // It runs in the shown page, as a person's click on it would.
+            if (tlogopage* page = currentPage(); page && !page->erased) setup.object = Ref<tlogoobject>(page);
+            if (holder == mainObjectRecord()) {
+                setup.instructions = Ref<tlogoobject>(parse(name));
+            } else {
+                // The window's own procedure, which a page does not find by name: called directly,
+                // the page staying the current object.
+                setup.body = [window = Ref<tmultiobject>(holder), code](ProcessContext& pcx) {
+                    int32_t level = 0;
+                    if (window->erased) return;
+                    tProcDesc* d = window->FindProc(code, -1, level);
+                    if (!d) return;
+                    callAsCommand(pcx, d, nullptr, level, 0);
+                    if (pcx.pendingTail.desc) runTrampoline(pcx);
+                };
+            }
+            processes().start(std::move(setup));
+            return;
+        }
     }
 }
 
@@ -149,6 +169,7 @@ void readProject(ProcessContext& cx, const ProjectContents& project, const Named
     if (recordFolder && kind != lkStartup && !isClipboardName(fileName)) setProjectFolderPath(folderOf(fileName));
     ObjectTextReading reading(cx, pairs);
     reading.translateMarkedNames(kind != lkPlain);
+    if (tSplitwindow* w = mainWindow(); w && !w->erased) reading.setMainStateTarget(w);
     if (g_reading == 0)
         for (tmultiobject* o = firstObject(); o; o = o->next) o->saveId = 0;
     // While the outermost reading runs, showing a page (the window's saved active page among
@@ -293,7 +314,10 @@ std::vector<std::string> restartArguments(const std::string& engine, const std::
 }
 
 void loadProject(ProcessContext& cx, const std::string& path, bool startup) {
-    const std::string resolved = resolvePath(pkProject, path, false);
+    // The project the engine was started with is read by the name it was given, with or without
+    // an extension; any other name is resolved as a project's.
+    const std::string& given = runMode().commandLineProject;
+    const std::string resolved = !given.empty() && path == given ? path : resolvePath(pkProject, path, false);
     cleanLoad(cx, resolved, startup);
 }
 
@@ -596,5 +620,33 @@ std::string realNamedFile(int kind, const std::string& name) {
 }
 
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }
+
+std::vector<std::uint8_t> writeProjectStream(ProcessContext& cx, tlogoobject* what) {
+    // Names are found from the object that sends (a net object on a page finds what sits there);
+    // one object named by a word goes as the list of it.
+    Ref<tlogoobject> list;
+    if (what && (!what->IsList() || !what->IsEmpty())) {
+        ListBuilder named;
+        auto add = [&](tlogoobject* e) {
+            const bool global = e->IsWord() && !e->GetText().empty() && e->GetText()[0] == ':';
+            named.append(global ? e : findObject(currentObject(cx), e));
+        };
+        if (what->IsList()) {
+            for (auto* c = static_cast<tLogoList*>(what); c && !c->IsEmpty(); c = c->rest) add(c->element);
+        } else {
+            add(what);
+        }
+        list = named.finish();
+    }
+    return writeProject(cx, firstWord("class", "net"), list ? list.get() : what).container;
+}
+
+void readProjectStream(ProcessContext& cx, std::span<const std::uint8_t> stream, tlogoobject* pairs) {
+    const NamedValues named = pairsOf(pairs);
+    ProjectContents c;
+    ProjectFailure f;
+    if (!readProjectBytes(stream, c, f)) throw eLogoException(static_cast<errorConst>(f.code), f.name, true);
+    readProject(cx, c, named, "", false, lkPlain);
+}
 
 } // namespace qm

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct WrittenProject {
     std::vector<std::uint8_t> container;
 };
 WrittenProject writeProject(ProcessContext& cx, const std::string& target, tlogoobject* what);
+
+// Objects between engines (the net object's sendObject and receiveObject): the project stream of
+// what `what` names (a word or a list as save takes it; nil or the empty list for everything), and
+// the reading of such a stream into the running engine with a list of name/value pairs, as load
+// reads a file (error 6 when the pairs are no list, the file errors when the stream is damaged).
+std::vector<std::uint8_t> writeProjectStream(ProcessContext& cx, tlogoobject* what);
+void readProjectStream(ProcessContext& cx, std::span<const std::uint8_t> stream, tlogoobject* pairs);
 
 // The command line that starts the engine again in another language: the engine, the window,
 // the project exactly as loadproject received it, then the switches, one argument each.

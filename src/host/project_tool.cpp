@@ -347,6 +347,42 @@ bool packProject(const PackRequest& r, std::string& error) {
     return true;
 }
 
+namespace {
+
+// The project of a file whose package header and directory were read: the entry "?project.imp" of a
+// package or standalone engine (read by `entry`), else the whole file (read by `whole`).
+template <class EntryReader, class WholeReader>
+bool projectOf(PackageHeader ph, const ExeDirectory& dir, const std::string& path, EntryReader entry,
+               WholeReader whole, std::vector<std::uint8_t>& out, std::string& kind, std::string& error) {
+    if (ph == PackageHeader::NewerVersion) {
+        error = "Plugin error: The file seems to need a newer version of Quelmar Logo Plugin than you already have";
+        return false;
+    }
+    if (ph == PackageHeader::Package || dir.status == ExeTail::Ok) {
+        kind = ph == PackageHeader::Package ? "package" : "standalone engine";
+        if (dir.status != ExeTail::Ok) {
+            error = path + ": " + (dir.problem.empty() ? "no directory" : dir.problem);
+            return false;
+        }
+        const tExeFilerec* e = dir.find("?project.imp");
+        std::optional<std::vector<std::uint8_t>> bytes = e ? entry(*e) : std::nullopt;
+        if (!bytes) {
+            error = path + " holds no project";
+            return false;
+        }
+        out = std::move(*bytes);
+        return true;
+    }
+    kind = "project";
+    if (!whole(out)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool projectBytesOf(const std::string& path, std::vector<std::uint8_t>& out, std::string& kind, std::string& error) {
     std::vector<std::uint8_t> head;
     {
@@ -360,32 +396,27 @@ bool projectBytesOf(const std::string& path, std::vector<std::uint8_t>& out, std
         head.resize(static_cast<size_t>(in.gcount()));
     }
     const PackageHeader ph = checkPackageHeader(head);
-    if (ph == PackageHeader::NewerVersion) {
-        error = "Plugin error: The file seems to need a newer version of Quelmar Logo Plugin than you already have";
-        return false;
-    }
-    ExeDirectory dir = loadExeDirectory(path);
-    if (ph == PackageHeader::Package || dir.status == ExeTail::Ok) {
-        kind = ph == PackageHeader::Package ? "package" : "standalone engine";
-        if (dir.status != ExeTail::Ok) {
-            error = path + ": " + (dir.problem.empty() ? "no directory" : dir.problem);
-            return false;
-        }
-        const tExeFilerec* e = dir.find("?project.imp");
-        auto bytes = e ? readExeEntry(path, *e) : std::nullopt;
-        if (!bytes) {
-            error = path + " holds no project";
-            return false;
-        }
-        out = std::move(*bytes);
-        return true;
-    }
-    kind = "project";
-    if (!readAll(path, out)) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
+    const ExeDirectory dir = ph == PackageHeader::NewerVersion ? ExeDirectory{} : loadExeDirectory(path);
+    return projectOf(
+        ph, dir, path, [&](const tExeFilerec& e) { return readExeEntry(path, e); },
+        [&](std::vector<std::uint8_t>& all) { return readAll(path, all); }, out, kind, error);
+}
+
+bool projectBytesIn(std::span<const std::uint8_t> file, const std::string& path, std::vector<std::uint8_t>& out,
+                    std::string& kind, std::string& error) {
+    const PackageHeader ph = checkPackageHeader(file);
+    const ExeDirectory dir = parseExeDirectory(file, file.size());
+    return projectOf(
+        ph, dir, path,
+        [&](const tExeFilerec& e) {
+            return std::optional<std::vector<std::uint8_t>>(std::in_place, file.begin() + e.offset,
+                                                            file.begin() + e.offset + e.size);
+        },
+        [&](std::vector<std::uint8_t>& all) {
+            all.assign(file.begin(), file.end());
+            return true;
+        },
+        out, kind, error);
 }
 
 bool projectInfo(const std::string& path, std::string& report, std::string& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ bool packProject(const PackRequest& request, std::string& error);
 // A project's bytes, from a project file, a package or a standalone engine; false with a
 // message when there is none. `kind` says which of the three it was.
 bool projectBytesOf(const std::string& path, std::vector<std::uint8_t>& out, std::string& kind, std::string& error);
+// The same for the whole bytes of a file already read (`path` only names it in messages).
+bool projectBytesIn(std::span<const std::uint8_t> file, const std::string& path, std::vector<std::uint8_t>& out,
+                    std::string& kind, std::string& error);
 
 // The lines `quelmar info` prints.
 bool projectInfo(const std::string& path, std::string& report, std::string& error);

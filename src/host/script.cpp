@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "interp/dictionary.h"
 #include "interp/error_text.h"
 #include "values/language.h"
 #include "interp/procedures.h"
@@ -10,10 +11,10 @@
 
 namespace qm {
 
-std::vector<std::string> splitInstructionUnits(const std::string& text) {
+std::vector<InstructionUnit> splitInstructionUnits(const std::string& text) {
     const std::vector<std::string> lines = splitLines(text, false);
 
-    std::vector<std::string> units;
+    std::vector<InstructionUnit> units;
     std::string pending;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -21,12 +22,12 @@ std::vector<std::string> splitInstructionUnits(const std::string& text) {
         if (pending.empty() && isCommentLine(line)) continue;
         // A definition runs from its "to" line to the line that holds only "end".
         if (pending.empty() && isToWord(firstWordOf(line))) {
-            std::string definition = line;
-            while (++i < lines.size()) {
-                definition += "\r\n" + lines[i];
-                if (isEndWord(trimmed(lines[i]))) break;
+            InstructionUnit definition{line, true, false};
+            while (!definition.finished && ++i < lines.size()) {
+                definition.text += "\r\n" + lines[i];
+                definition.finished = isEndWord(trimmed(lines[i]));
             }
-            units.push_back(definition);
+            units.push_back(std::move(definition));
             continue;
         }
         pending = pending.empty() ? line : pending + "\r" + line;
@@ -37,33 +38,66 @@ std::vector<std::string> splitInstructionUnits(const std::string& text) {
             open = e.code == erMissingRBracket;
         }
         if (open) continue;
-        units.push_back(pending);
+        units.push_back({pending});
         pending.clear();
     }
-    if (!pending.empty()) units.push_back(pending);
+    if (!pending.empty()) units.push_back({pending});
     return units;
 }
 
-bool isDefinitionUnit(const std::string& unit) { return isToWord(firstWordOf(unit)); }
+std::string argumentText(const std::vector<std::string>& arguments) {
+    std::string text;
+    bool inDefinition = false;
+    auto endLine = [&text] {
+        if (!text.empty() && text.back() != '\n') text += '\n';
+    };
+    for (const std::string& a : arguments) {
+        if (!inDefinition && isToWord(firstWordOf(a))) {
+            endLine();
+            inDefinition = true;
+        }
+        if (inDefinition) {
+            text += a + '\n';
+            inDefinition = !isEndWord(trimmed(a));
+        } else {
+            if (!text.empty() && text.back() != '\n') text += ' ';
+            text += a;
+        }
+    }
+    return text;
+}
 
-// A definition with an error is reported like a failing instruction; the file goes on.
-void defineUnit(Engine& engine, const std::string& unit) {
+namespace {
+
+// A definition with an error is reported like a failing instruction; the file goes on. One that
+// never ended is reported by the name on its title line.
+void defineUnit(Engine& engine, const InstructionUnit& unit) {
+    if (!unit.finished) {
+        std::string title = trimmed(unit.text.substr(0, unit.text.find_first_of("\r\n")));
+        std::string name = firstWordOf(title.substr(std::min(title.size(), firstWordOf(title).size())));
+        std::string message = uiString("strings", "DefinitionNotFinished");
+        if (const size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, name);
+        engine.reportOther(message);
+        return;
+    }
     try {
-        defineFromText(engine.mainObject().procedures, unit);
+        defineFromText(engine.mainObject().procedures, unit.text);
     } catch (eLogoException& e) {
         engine.reportError(e);
     }
 }
 
+} // namespace
+
 // The body of "@main": the units in order, each error reported; the next unit runs unless
 // the text stops at its first error.
 void runUnits(Engine& engine, ProcessContext& cx, const std::string& text, bool stopAtError) {
-    for (const std::string& unit : splitInstructionUnits(text)) {
-        if (isDefinitionUnit(unit)) {
+    for (const InstructionUnit& unit : splitInstructionUnits(text)) {
+        if (unit.definition) {
             const int before = engine.errorCount;
             defineUnit(engine, unit);
             if (stopAtError && engine.errorCount != before) return;
-        } else if (!engine.runInstructionsIn(cx, unit) && stopAtError) {
+        } else if (!engine.runInstructionsIn(cx, unit.text) && stopAtError) {
             return;
         }
     }
@@ -107,7 +141,8 @@ void reportErrorsOnStderr(Engine& engine) {
     };
     engine.otherErrorSink = [](const std::string& m) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", m.c_str());
+        const std::string t = terminalText(m) + "\n";
+        std::fwrite(t.data(), 1, t.size(), stderr);
     };
 }
 

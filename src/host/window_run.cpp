@@ -296,6 +296,7 @@ platform::Cursor platformCursor(const MouseCursor& c) {
         out.picture = c.colour;
         out.mask = c.mask;
         out.hot = c.hot;
+        for (const CursorStep& step : c.steps) out.steps.push_back({step.colour, step.mask, step.hot, step.delay});
         break;
     }
     return out;

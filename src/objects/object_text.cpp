@@ -183,8 +183,10 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
         }
         // The place the object sits in (for a class without one, the container that
         // holds it); none is written for the main object, where reading creates objects.
+        // With ids, a place that is not written along (objects saved or sent on their own) is
+        // referred to by its name, so that the objects land on the place of that name.
         tmultiobject* where = obj->place ? obj->place : (obj->isInstance ? nullptr : obj->owner);
-        if (where && where != main && (m_mode == ObjectTextMode::Names || where->saveId > 0))
+        if (where && where != main)
             head = reference(where) + "'" + head;
         else if (where == main && m_mode == ObjectTextMode::Ids)
             head = mainWord() + "'" + head;
@@ -195,7 +197,10 @@ void ObjectTextWriter::writeDefinition(tmultiobject* obj) {
 }
 
 void ObjectTextWriter::writeState(tmultiobject* obj) {
-    line(reference(obj) + "'" + dictWord(".setstate.") + " [");
+    // Written as a block run on the main object, after the main word when objects are numbered:
+    // whoever reads a project gives such a block to the main window.
+    const std::string head = dictWord(".setstate.") + " [";
+    line(m_mode == ObjectTextMode::Ids ? mainWord() + "'" + head : head);
     m_evaluated = false;
     writeEntries(obj, 0);
 }
@@ -533,6 +538,12 @@ bool takeCreationOverrides(ProcessContext& cx, NamedValues& out) {
     out = std::move(r->m_pairs);
     r->m_pairs.clear();
     return !out.empty();
+}
+
+tmultiobject* mainStateTarget(ProcessContext& cx) {
+    for (ObjectTextReading* r = t_reading; r; r = r->m_previous)
+        if (&r->m_cx == &cx) return r->m_mainStateTarget && !r->m_mainStateTarget->erased ? r->m_mainStateTarget : nullptr;
+    return nullptr;
 }
 
 tmultiobject* ObjectTextReading::run(const std::string& text, const std::vector<Ref<tlogoobject>>& images,

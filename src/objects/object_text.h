@@ -45,8 +45,8 @@ public:
     // image-reference table when images were met, and an empty line. The list of the
     // creating line stays open: the reader closes it at the end of the instruction.
     void writeDefinition(tmultiobject* obj);
-    // An object that exists before any project (the main window) as a .setstate. line on
-    // it: its entries as in a definition, the first of them pair 0.
+    // The main window, which exists before any project: a .setstate. block run on the main object
+    // (after the main word with ids), its entries as in a definition, the first of them pair 0.
     void writeState(tmultiobject* obj);
     // The behaviours (ancestors after the first) as .addbehaviour lines.
     void writeLinks(tmultiobject* obj);
@@ -164,6 +164,10 @@ public:
     // Internal names marked with "·" in the instructions become the current language's words
     // before they are read (a project loaded into a clean engine).
     void translateMarkedNames(bool on) { m_translateMarked = on; }
+    // The object that a saved state run on the main object (.setstate.) sets while this reading
+    // runs: a project's text writes the main window's settings as a state block of its own,
+    // bare or after the main word, and they belong to the window, not to the main object.
+    void setMainStateTarget(tmultiobject* target) { m_mainStateTarget = target; }
 
 private:
     void runOne(const LoadedInstruction& in);
@@ -176,9 +180,15 @@ private:
     ObjectTextReading* m_previous;
     NamedValues m_pairs;
     bool m_pairsTaken = false;
+    tmultiobject* m_mainStateTarget = nullptr;  // not held: the reader keeps it alive
 
     friend bool takeCreationOverrides(ProcessContext& cx, NamedValues& out);
+    friend tmultiobject* mainStateTarget(ProcessContext& cx);
 };
+
+// Where the main object's saved state goes while the innermost reading by cx runs: the object
+// that reading named (the main window of a project), or nil when it named none.
+tmultiobject* mainStateTarget(ProcessContext& cx);
 
 // For the creating primitives: the settings that override those of the object being
 // created, when a reading by cx has them and no object took them yet. Taking them

@@ -95,6 +95,13 @@ class Window;
 enum class CursorShape : std::uint8_t {
     Wait, Cross, TextBeam, SizeAll, SizeNeSw, SizeNS, SizeNwSe, SizeWE, UpArrow, SplitH, Help, Hand,
 };
+// One step of an animated picture cursor, shown for `delay` milliseconds before the next.
+struct CursorStep {
+    Bitmap picture;
+    Bitmap mask;  // white where the step is transparent (same size as its picture)
+    Point hot;
+    std::int32_t delay = 0;
+};
 struct Cursor {
     enum class Kind : std::uint8_t { Default, Hidden, Shape, Picture };
     Kind kind = Kind::Default;
@@ -102,6 +109,9 @@ struct Cursor {
     Bitmap picture;  // Picture: its pixels
     Bitmap mask;     // Picture: white where the cursor is transparent (same size as the picture)
     Point hot;
+    // An animated picture cursor (an animated cursor file): its steps in order, shown over and over
+    // in place of the still picture above; empty for a still cursor.
+    std::vector<CursorStep> steps;
 };
 
 struct Event {

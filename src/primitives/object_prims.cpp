@@ -661,10 +661,15 @@ void primSetstateCodes(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
-// .setstate.: a state list as saved, with its image-reference table.
+// .setstate.: a state list as saved, with its image-reference table. A saved project writes the
+// main window's settings, procedures and events as such a block run on the main object (bare, or
+// after the main word): while the project is read, they go to the window.
 void primSetstateSaved(ProcessContext& cx, int32_t n) {
     Ref<tLogoList> list = savedList(input(cx, n, 0), true);
-    applyState(cx, currentObject(cx), readPairs(cx, list.get(), false));
+    tmultiobject* target = currentObject(cx);
+    if (target == mainObjectRecord())
+        if (tmultiobject* window = mainStateTarget(cx)) target = window;
+    applyState(cx, target, readPairs(cx, list.get(), false));
     finish(cx, n, nullptr);
 }
 

@@ -5,8 +5,8 @@
 # "update" writes the references anew (to look at); "window" plays the game's script in quelmar's
 # real window (a display is needed) and expects the same output and pictures.
 # The clock reads the time through its procedure `teď`, which the test replaces by a clock that
-# starts at 10:08:30 and ticks three times (clock/fixed_time.sh): after two seconds its picture
-# shows 10:08:33 whenever it runs, and the label shows the hands moved by the repeated action.
+# starts at 16:55:30 and ticks three times (clock/fixed_time.sh): after two seconds its picture
+# shows 16:55:33 (24-hour time) whenever it runs, and the label shows the hands moved by the repeated action.
 set -u
 quelmar="$1"
 examples="$2"

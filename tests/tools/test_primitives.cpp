@@ -9,6 +9,7 @@
 #include "primitives/clipboard.h"
 #include "controls/control_objects.h"
 #include "primitives/control_support.h"
+#include "host/dialog.h"
 #include "host/dialog_answers.h"
 #include "objects/events.h"
 #include "graphics/graphic_objects.h"
@@ -180,6 +181,13 @@ void primSelectionKey(ProcessContext& cx, int32_t n) {
     finish(cx, n, makeBool(selectionTakesKey(k->second, shifts)));
 }
 
+void primToolRunning(ProcessContext& cx, int32_t n) { finish(cx, n, makeBool(paintToolRunning())); }
+
+void primDialogs(ProcessContext& cx, int32_t n) {
+    Ref<tlogoobject> v = makeInt(static_cast<int32_t>(DialogBoard::instance().waiting()));
+    finish(cx, n, v.get());
+}
+
 void primClipboardPictureSize(ProcessContext& cx, int32_t n) {
     std::int64_t w = 0, h = 0;
     ClipboardOpen open;
@@ -207,11 +215,14 @@ const PrimitiveRow kTestPrimitives[] = {
     {"%projectchanged", DescKind::Main, 0, false, etFun, primProjectChanged, 0, true},
     {"%selectionkey", DescKind::Main, 2, false, etFun, primSelectionKey, 0, true},
     {"%clipboardpicturesize", DescKind::Main, 0, false, etFun, primClipboardPictureSize, 0, true},
+    {"%toolrunning", DescKind::Main, 0, false, etFun, primToolRunning, 0, true},
+    {"%dialogs", DescKind::Main, 0, false, etFun, primDialogs, 0, true},
 };
 
 } // namespace
 
 void registerTestPrimitives(tMainLogoObject& main) {
+    registerNetTestPrimitives(main);
     addPrimitives(main.procedures, kTestPrimitives);
     g_escapes = 0;
     // Counted, and still passed on to the engine's own hook (the active tool button).

@@ -21,7 +21,15 @@ namespace qm {
 // %selectionkey key shifts: a key pressed while a selection exists, as the window's keyboard hands it
 // over (key: enter, esc, delete, insert, c, x, left, right, up, down; shifts: bit 0 Ctrl, bit 1 Shift,
 // bit 2 Alt); whether the selection took it. %clipboardpicturesize: [w h] of the bitmap on the
-// clipboard ([0 0] when there is none).
+// clipboard ([0 0] when there is none). %toolrunning: whether an interactive paint tool waits for
+// the mouse. %dialogs: how many dialogs wait for their answers.
+// A raw peer for the net tests (test_net_peer.cpp): %rawconnect port (a peer connected to
+// 127.0.0.1 at the port; its number), %rawsend peer word (its bytes as they are), %rawreceived peer
+// (all it received, one word), %rawclosed? peer, %rawclose peer; %rawlisten (the port of a
+// listener of the test's own: a port in use, whose connections are never answered), %rawdrop port
+// (closes the connections that listener took); %netframe kind names payload (a
+// frame as a word) and %wordsplit word count ([the first count characters, the rest]).
 void registerTestPrimitives(tMainLogoObject& main);
+void registerNetTestPrimitives(tMainLogoObject& main);
 
 } // namespace qm

@@ -30,6 +30,7 @@ ImageResult<ImageData> loadImage(std::span<const std::uint8_t> data, std::string
         if (c != '.') ext.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (ext == "BMP") return readBmpImage(data);
     if (ext == "ICO" || ext == "CUR") return readIco(data);  // cursor files are icons with hot spots
+    if (ext == "ANI") return readAni(data, mode);
     if (ext == "JPG" || ext == "JPE" || ext == "JPEG") return readJpeg(data);
     if (ext == "GIF") return readGif(data, mode);
     if (ext == "LGW") return readLgw(data, mode);

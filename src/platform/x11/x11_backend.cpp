@@ -259,23 +259,37 @@ void X11Window::setCursor(const Cursor& cursor) {
         break;
     }
     case Cursor::Kind::Picture: {
-        const Bitmap& p = cursor.picture;
-        if (p.empty()) break;
 #ifdef QM_HAVE_XCURSOR
-        if (XcursorImage* image = XcursorImageCreate(p.width(), p.height())) {
-            image->xhot = static_cast<XcursorDim>(std::clamp<std::int64_t>(cursor.hot.x, 0, p.width() - 1));
-            image->yhot = static_cast<XcursorDim>(std::clamp<std::int64_t>(cursor.hot.y, 0, p.height() - 1));
+        // A still cursor is one image; an animated one an image a step, each with its delay, which
+        // the server shows in turn.
+        std::vector<CursorStep> still;
+        const std::vector<CursorStep>* steps = &cursor.steps;
+        if (steps->empty()) {
+            still.push_back({cursor.picture, cursor.mask, cursor.hot, 0});
+            steps = &still;
+        }
+        XcursorImages* images = XcursorImagesCreate(static_cast<int>(steps->size()));
+        if (!images) break;
+        for (const CursorStep& step : *steps) {
+            const Bitmap& p = step.picture;
+            if (p.empty()) continue;
+            XcursorImage* image = XcursorImageCreate(p.width(), p.height());
+            if (!image) continue;
+            image->xhot = static_cast<XcursorDim>(std::clamp<std::int64_t>(step.hot.x, 0, p.width() - 1));
+            image->yhot = static_cast<XcursorDim>(std::clamp<std::int64_t>(step.hot.y, 0, p.height() - 1));
+            image->delay = static_cast<XcursorUInt>(std::max(step.delay, 1));
             XcursorPixel* out = image->pixels;
             for (std::int32_t y = 0; y < p.height(); ++y) {
                 for (std::int32_t x = 0; x < p.width(); ++x) {
                     const Rgb c = p.row(y)[x];
-                    const bool clear = !cursor.mask.empty() && (cursor.mask.row(y)[x] & kRgbMask) == kWhite;
+                    const bool clear = !step.mask.empty() && (step.mask.row(y)[x] & kRgbMask) == kWhite;
                     *out++ = clear ? 0u : 0xFF000000u | (std::uint32_t{redOf(c)} << 16) | (greenOf(c) << 8) | blueOf(c);
                 }
             }
-            made = XcursorImageLoadCursor(d, image);
-            XcursorImageDestroy(image);
+            images->images[images->nimage++] = image;
         }
+        if (images->nimage > 0) made = XcursorImagesLoadCursor(d, images);
+        XcursorImagesDestroy(images);
 #endif
         break;
     }

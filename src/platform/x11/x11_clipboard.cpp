@@ -1,7 +1,9 @@
 // The CLIPBOARD selection on a connection of its own. One thread owns the connection: it answers
 // other programs' requests for what we own (TARGETS and each target's bytes) and carries out our
 // requests for what another program owns, handed to it through a task queue. Data larger than one
-// X request is neither sent nor taken (no INCR transfers).
+// piece travels in pieces both ways (INCR transfers): the sender announces the size under the type
+// INCR, and each time the receiver deletes the property the sender writes the next piece, until an
+// empty piece ends the transfer.
 #include "platform/x11/x11_backend.h"
 
 #include <X11/Xatom.h>
@@ -10,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -17,6 +20,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +42,9 @@ public:
         long units = XExtendedMaxRequestSize(display);
         if (units == 0) units = XMaxRequestSize(display);
         m_maxBytes = static_cast<std::size_t>(units) * 4 - 256;
+        m_pieceBytes = std::min(m_maxBytes, kPieceBytes);
+        // The pieces of an incoming transfer are announced by changes of our property.
+        XSelectInput(display, m_window, PropertyChangeMask);
         XFlush(display);
         m_thread = std::thread([this] { run(); });
     }
@@ -104,6 +112,22 @@ public:
     }
 
 private:
+    // Pieces of at most 256 KiB (smaller when the server's requests are): receivers such as xclip take
+    // larger data in pieces too, and a server without big requests takes no more in one.
+    static constexpr std::size_t kPieceBytes = 256 * 1024;
+    // An incoming transfer larger than this is given up: the owner may be broken or hostile.
+    static constexpr std::size_t kMostIncoming = std::size_t{256} << 20;
+
+    // One transfer in pieces to a receiver (the connection's thread only).
+    struct Outgoing {
+        ::Window requestor;
+        Atom property;
+        Atom type;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::size_t offset;
+        std::chrono::steady_clock::time_point lastMove;
+    };
+
     void post(std::function<void()> task) {
         {
             std::lock_guard guard(m_tasksLock);
@@ -143,9 +167,17 @@ private:
             XFlush(m_display);
         });
         guard.lock();
-        m_fetchDone.wait_for(guard, std::chrono::seconds(1), [this] { return m_answered; });
+        // The owner has a second to answer, and a second for each further piece of a transfer.
+        for (;;) {
+            const std::uint64_t pieces = m_pieces;
+            m_fetchDone.wait_for(guard, std::chrono::seconds(1), [&] { return m_answered || m_pieces != pieces; });
+            if (m_answered || m_pieces == pieces) break;
+        }
         if (!m_answered) {
-            post([this] { m_asked = None; });
+            post([this] {
+                m_asked = None;
+                m_incoming.reset();
+            });
             return std::nullopt;
         }
         return std::move(m_answer);
@@ -158,6 +190,39 @@ private:
         m_fetchDone.notify_all();
     }
 
+    void pieceArrived() {
+        std::lock_guard guard(m_fetchState);
+        ++m_pieces;
+        m_fetchDone.notify_all();
+    }
+
+    // Reads our property whole and deletes it (which asks the owner of a transfer for its next
+    // piece). Nothing when it cannot be read in one go.
+    struct Property {
+        Atom type = None;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::optional<Property> takeProperty() {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const long maxLongs = static_cast<long>(m_maxBytes / 4);
+        if (XGetWindowProperty(m_display, m_window, m_property, 0, maxLongs, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data) != Success)
+            return std::nullopt;
+        std::optional<Property> p;
+        if (after == 0) {
+            p.emplace();
+            p->type = type;
+            // Format 32 items are longs in Xlib's memory; 16 are shorts; 8 are bytes.
+            const std::size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+            if (data) p->bytes.assign(data, data + count * unit);
+        }
+        if (data) XFree(data);
+        return p;
+    }
+
     void selectionNotify(const XSelectionEvent& e) {
         if (e.requestor != m_window || e.target != m_asked || m_asked == None) return;
         m_asked = None;
@@ -165,24 +230,70 @@ private:
             answerFetch(std::nullopt);
             return;
         }
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const long maxLongs = static_cast<long>(m_maxBytes / 4);
-        if (XGetWindowProperty(m_display, m_window, m_property, 0, maxLongs, True, AnyPropertyType, &type, &format,
-                               &count, &after, &data) != Success) {
+        std::optional<Property> p = takeProperty();
+        if (p && p->type == m_incr) {
+            // Deleting the announcement (done) asks for the first piece.
+            m_incoming.emplace();
+            XFlush(m_display);
+            return;
+        }
+        if (!p) answerFetch(std::nullopt);
+        else answerFetch(std::move(p->bytes));
+    }
+
+    // A piece of an incoming transfer: appended, and taking it asks for the next; an empty one ends it.
+    void incomingPiece() {
+        std::optional<Property> p = takeProperty();
+        XFlush(m_display);
+        if (!p || m_incoming->size() + p->bytes.size() > kMostIncoming) {
+            m_incoming.reset();
             answerFetch(std::nullopt);
             return;
         }
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (type != m_incr && after == 0 && data) {
-            // Format 32 items are longs in Xlib's memory; 16 are shorts; 8 are bytes.
-            const std::size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-            bytes = std::vector<std::uint8_t>(data, data + count * unit);
+        if (p->bytes.empty()) {
+            std::vector<std::uint8_t> all = std::move(*m_incoming);
+            m_incoming.reset();
+            answerFetch(std::move(all));
+            return;
         }
-        if (data) XFree(data);
-        answerFetch(std::move(bytes));
+        m_incoming->insert(m_incoming->end(), p->bytes.begin(), p->bytes.end());
+        pieceArrived();
+    }
+
+    // The next piece of an outgoing transfer, written when the receiver has taken the one before
+    // (deleted the property); an empty piece ends it.
+    void outgoingPiece(const XPropertyEvent& e) {
+        for (auto it = m_outgoing.begin(); it != m_outgoing.end(); ++it) {
+            if (it->requestor != e.window || it->property != e.atom) continue;
+            const std::size_t n = std::min(m_pieceBytes, it->bytes->size() - it->offset);
+            XChangeProperty(m_display, it->requestor, it->property, it->type, 8, PropModeReplace,
+                            it->bytes->data() + it->offset, static_cast<int>(n));
+            it->offset += n;
+            it->lastMove = std::chrono::steady_clock::now();
+            if (n == 0) forgetOutgoing(it);
+            XFlush(m_display);
+            return;
+        }
+    }
+
+    void forgetOutgoing(std::vector<Outgoing>::iterator it) {
+        const ::Window requestor = it->requestor;
+        m_outgoing.erase(it);
+        if (std::none_of(m_outgoing.begin(), m_outgoing.end(), [&](const Outgoing& o) { return o.requestor == requestor; }))
+            XSelectInput(m_display, requestor, NoEventMask);
+    }
+
+    // Transfers whose receiver stopped taking pieces (it went away) are given up.
+    void dropStalledTransfers() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
+            if (now - it->lastMove < std::chrono::seconds(10)) {
+                ++it;
+                continue;
+            }
+            forgetOutgoing(it);
+            it = m_outgoing.begin();
+        }
     }
 
     void selectionRequest(const XSelectionRequestEvent& r) {
@@ -205,9 +316,20 @@ private:
                 reply.property = property;
             } else if (char* name = XGetAtomName(m_display, r.target)) {
                 for (const auto& item : m_items) {
-                    if (item.first != name || item.second.size() > m_maxBytes) continue;
-                    XChangeProperty(m_display, r.requestor, property, r.target, 8, PropModeReplace, item.second.data(),
-                                    static_cast<int>(item.second.size()));
+                    if (item.first != name) continue;
+                    if (item.second.size() <= m_pieceBytes) {
+                        XChangeProperty(m_display, r.requestor, property, r.target, 8, PropModeReplace,
+                                        item.second.data(), static_cast<int>(item.second.size()));
+                    } else {
+                        // In pieces: the size under INCR; the receiver's deleting it asks for each piece.
+                        XSelectInput(m_display, r.requestor, PropertyChangeMask);
+                        const long size = static_cast<long>(item.second.size());
+                        XChangeProperty(m_display, r.requestor, property, m_incr, 32, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(&size), 1);
+                        m_outgoing.push_back({r.requestor, property, r.target,
+                                              std::make_shared<const std::vector<std::uint8_t>>(item.second), 0,
+                                              std::chrono::steady_clock::now()});
+                    }
                     reply.property = property;
                     break;
                 }
@@ -230,12 +352,21 @@ private:
                 tasks.swap(m_tasks);
             }
             for (auto& t : tasks) t();
+            if (!m_outgoing.empty()) dropStalledTransfers();
             while (XPending(m_display) > 0) {
                 XEvent e;
                 XNextEvent(m_display, &e);
                 switch (e.type) {
                 case SelectionRequest: selectionRequest(e.xselectionrequest); break;
                 case SelectionNotify: selectionNotify(e.xselection); break;
+                case PropertyNotify: {
+                    const XPropertyEvent& p = e.xproperty;
+                    if (p.window == m_window && p.atom == m_property && p.state == PropertyNewValue && m_incoming)
+                        incomingPiece();
+                    else if (p.window != m_window && p.state == PropertyDelete)
+                        outgoingPiece(p);
+                    break;
+                }
                 case SelectionClear: {
                     std::lock_guard guard(m_itemsLock);
                     m_owned = false;
@@ -253,6 +384,9 @@ private:
     ::Window m_window = 0;
     Atom m_clipboard = None, m_targets = None, m_incr = None, m_property = None;
     std::size_t m_maxBytes = 0;
+    std::size_t m_pieceBytes = 0;
+    std::vector<Outgoing> m_outgoing;                          // the connection's thread only
+    std::optional<std::vector<std::uint8_t>> m_incoming;       // a transfer in pieces under way; ditto
     std::thread m_thread;
     bool m_stop = false;  // the connection's thread only
 
@@ -267,6 +401,7 @@ private:
     std::mutex m_fetchState;
     std::condition_variable m_fetchDone;
     bool m_answered = false;
+    std::uint64_t m_pieces = 0;  // pieces of the transfer under way taken so far
     std::optional<std::vector<std::uint8_t>> m_answer;
     Atom m_asked = None;  // the connection's thread only
 };

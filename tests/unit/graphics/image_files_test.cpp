@@ -136,6 +136,70 @@ TEST(IconFiles, PngIconWithAlpha) {
     EXPECT_EQ(p->colour->pixel(1, 1), px.pixel(1, 1));
 }
 
+// A cursor file keeps its hot spot; an icon's is its middle.
+TEST(CursorFiles, HotSpotOfTheFile) {
+    const Bitmap px = test::patternBitmap(8, 6, 3);
+    const Bitmap mask = *Bitmap::create(8, 6, kBlack);
+    struct Case {
+        bool cursor;
+        int hotX, hotY;
+        std::int32_t wantX, wantY;
+    } cases[] = {
+        {true, 5, 1, 5, 1},
+        {true, 0, 0, 0, 0},
+        {true, 200, 9, 7, 5},  // outside the picture: kept on its last pixel
+        {false, 5, 1, 4, 3},   // an icon: the middle, whatever the directory says
+    };
+    for (const Case& c : cases) {
+        const Bytes file = test::encodeIco({{test::encodeIconDib(px, mask), 8, 6, 24, c.hotX, c.hotY}}, c.cursor);
+        auto image = loadImage(file, c.cursor ? "cur" : "ico");
+        ASSERT_TRUE(image) << image.message();
+        const tLogoPicture* p = image->firstPicture();
+        EXPECT_EQ(p->hotX, c.wantX) << c.hotX;
+        EXPECT_EQ(p->hotY, c.wantY) << c.hotY;
+        EXPECT_EQ(p->colour->pixel(3, 2), px.pixel(3, 2));
+    }
+}
+
+// An animated cursor: one frame whose pictures are its steps in the order shown, each with its own
+// hot spot and its delay in milliseconds (1/60 s each in the file); first-frame mode reads one step.
+TEST(CursorFiles, AnimatedCursorSteps) {
+    const Bitmap a = test::patternBitmap(4, 4, 1), b = test::patternBitmap(6, 5, 2);
+    const Bytes frameA = test::encodeIco({{test::encodeIconDib(a, *Bitmap::create(4, 4, kBlack)), 4, 4, 24, 1, 2}}, true);
+    const Bytes frameB = test::encodeIco({{test::encodeIconDib(b, *Bitmap::create(6, 5, kBlack)), 6, 5, 24, 3, 0}}, true);
+    struct Step {
+        int width, hotX, delay;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> sequence, rates;
+        std::uint32_t defaultRate;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"frames in order at the header's rate", {}, {}, 6, {{4, 1, 100}, {6, 3, 100}}},
+        {"a sequence and a rate a step", {1, 0, 1}, {3, 6, 12}, 6, {{6, 3, 50}, {4, 1, 100}, {6, 3, 200}}},
+        {"steps without a rate take the header's", {0, 1}, {60}, 3, {{4, 1, 1000}, {6, 3, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = test::encodeAni({frameA, frameB}, c.sequence, c.rates, c.defaultRate);
+        auto image = loadImage(file, ".ANI");
+        ASSERT_TRUE(image) << image.message();
+        ASSERT_EQ(image->count(), 1u);
+        EXPECT_FALSE(image->info.headingStyle);
+        const tLogoFrame* f = image->frame(0);
+        ASSERT_EQ(f->count(), c.steps.size());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(f->steps[i].width(), c.steps[i].width) << i;
+            EXPECT_EQ(f->steps[i].hotX, c.steps[i].hotX) << i;
+            EXPECT_EQ(f->steps[i].delay, c.steps[i].delay) << i;
+        }
+        auto first = loadImage(file, "ani", 0, LoadMode::FirstFrame);
+        ASSERT_TRUE(first) << first.message();
+        EXPECT_EQ(first->frame(0)->count(), 1u);
+    }
+}
+
 TEST(PngFiles, PictureAndAlphaMask) {
     const Bitmap px = test::patternBitmap(9, 4, 2);
     auto opaque = loadImage(test::encodePng(px, nullptr), ".png");
@@ -329,6 +393,12 @@ TEST(DamagedFiles, HostileFilesEndInErrors) {
     icoOutside.insert(icoOutside.end(), {16, 16, 0, 0, 1, 0, 24, 0});
     put32(icoOutside, 1000);
     put32(icoOutside, 22);
+    const Bytes aniFrame =
+        test::encodeIco({{test::encodeIconDib(test::patternBitmap(4, 4, 1), *Bitmap::create(4, 4, kBlack)), 4, 4, 24}}, true);
+    Bytes aniHeaderless = test::encodeAni({aniFrame}, {}, {}, 6);
+    aniHeaderless[12] = 'x';  // "anih" becomes "xnih", a chunk nobody reads
+    Bytes aniCut = test::encodeAni({aniFrame}, {}, {}, 6);
+    aniCut.resize(aniCut.size() - 10);  // the last frame ends past the file
 
     struct Case {
         const char* name;
@@ -358,6 +428,12 @@ TEST(DamagedFiles, HostileFilesEndInErrors) {
         {"GIF empty screen", "gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0x3B}, ImageError::Damaged},
         {"ICO image outside the file", "ico", icoOutside, ImageError::Damaged},
         {"ICO directory past the end", "ico", Bytes{0, 0, 1, 0, 200, 0, 1, 2}, ImageError::Damaged},
+        {"ANI of raw bitmaps", "ani", test::encodeAni({aniFrame}, {}, {}, 6, 0), ImageError::Unsupported},
+        {"ANI sequence naming a missing frame", "ani", test::encodeAni({aniFrame}, {0, 5}, {}, 6), ImageError::Damaged},
+        {"ANI without frames", "ani", test::encodeAni({}, {}, {}, 6), ImageError::Damaged},
+        {"ANI without its header", "ani", aniHeaderless, ImageError::Damaged},
+        {"ANI frame past its list", "ani", aniCut, ImageError::Damaged},
+        {"ANI of another RIFF kind", "ani", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, ImageError::Damaged},
         {"JPEG cut short", "jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, ImageError::Damaged},
         {"PNG garbage", "png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3}, ImageError::Damaged},
     };

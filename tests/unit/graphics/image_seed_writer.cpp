@@ -85,6 +85,13 @@ int main(int argc, char** argv) {
                test::encodeIco({{test::encodeIconDib(test::patternBitmap(4, 4, 1), *Bitmap::create(4, 4, kBlack)), 4, 4, 24},
                                 {test::encodeIconDib(test::patternBitmap(8, 8, 2), iconMask), 8, 8, 24}}));
     ok &= save(dir, "ico", "png.ico", test::encodeIco({{test::encodePng(test::patternBitmap(6, 5, 3), &mask), 6, 5, 32}}));
+    const Bytes cursorA = test::encodeIco({{test::encodeIconDib(test::patternBitmap(8, 8, 2), iconMask), 8, 8, 24, 3, 1}}, true);
+    const Bytes cursorB =
+        test::encodeIco({{test::encodePng(test::patternBitmap(6, 5, 3), &mask), 6, 5, 32, 0, 4}}, true);
+    ok &= save(dir, "cur", "dib.cur", cursorA);
+    ok &= save(dir, "cur", "png.cur", cursorB);
+    ok &= save(dir, "ani", "two.ani", test::encodeAni({cursorA, cursorB}, {}, {}, 6));
+    ok &= save(dir, "ani", "sequence.ani", test::encodeAni({cursorA, cursorB}, {1, 0, 1}, {3, 6, 9}, 6));
 
     const std::vector<Rgb> palette = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(1, 2, 3)};
     test::GifFrameSpec f1{0, 0, *Bitmap::create(6, 4, palette[0]), 3, 10, 1, false};

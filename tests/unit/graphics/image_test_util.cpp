@@ -382,10 +382,10 @@ Bytes encodeIconDib(const Bitmap& px, const Bitmap& mask) {
     return out;
 }
 
-Bytes encodeIco(const std::vector<IcoEntry>& entries) {
+Bytes encodeIco(const std::vector<IcoEntry>& entries, bool cursor) {
     Bytes out;
     put16(out, 0);
-    put16(out, 1);
+    put16(out, cursor ? 2 : 1);
     put16(out, static_cast<std::uint16_t>(entries.size()));
     std::int32_t offset = 6 + 16 * static_cast<std::int32_t>(entries.size());
     for (const IcoEntry& e : entries) {
@@ -393,14 +393,47 @@ Bytes encodeIco(const std::vector<IcoEntry>& entries) {
         out.push_back(static_cast<std::uint8_t>(e.height >= 256 ? 0 : e.height));
         out.push_back(0);
         out.push_back(0);
-        put16(out, 1);
-        put16(out, static_cast<std::uint16_t>(e.bpp));
+        put16(out, static_cast<std::uint16_t>(cursor ? e.hotX : 1));
+        put16(out, static_cast<std::uint16_t>(cursor ? e.hotY : e.bpp));
         put32(out, static_cast<std::int32_t>(e.data.size()));
         put32(out, offset);
         offset += static_cast<std::int32_t>(e.data.size());
     }
     for (const IcoEntry& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
     return out;
+}
+
+namespace {
+// A RIFF chunk: tag, length, body, a pad byte after an odd body.
+Bytes riffChunk(std::string_view tag, const Bytes& body) {
+    Bytes c = chunk(tag, body);
+    if (body.size() % 2) c.push_back(0);
+    return c;
+}
+} // namespace
+
+Bytes encodeAni(const std::vector<Bytes>& frames, const std::vector<std::uint32_t>& sequence,
+                const std::vector<std::uint32_t>& rates, std::uint32_t defaultRate, std::uint32_t flags) {
+    Bytes header;
+    const std::size_t steps = sequence.empty() ? frames.size() : sequence.size();
+    for (std::uint32_t v : {36u, static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(steps), 0u, 0u,
+                            0u, 0u, defaultRate, flags | (sequence.empty() ? 0u : 2u)})
+        put32(header, static_cast<std::int32_t>(v));
+    Bytes body;
+    putTag(body, "ACON");
+    body = concat({body, riffChunk("anih", header)});
+    auto numbers = [](const std::vector<std::uint32_t>& list) {
+        Bytes b;
+        for (std::uint32_t v : list) put32(b, static_cast<std::int32_t>(v));
+        return b;
+    };
+    if (!rates.empty()) body = concat({body, riffChunk("rate", numbers(rates))});
+    if (!sequence.empty()) body = concat({body, riffChunk("seq ", numbers(sequence))});
+    Bytes list;
+    putTag(list, "fram");
+    for (const Bytes& f : frames) list = concat({list, riffChunk("icon", f)});
+    body = concat({body, riffChunk("LIST", list)});
+    return riffChunk("RIFF", body);
 }
 
 Bytes encodeLgw(const std::vector<LgwPicture>& pictures, bool shortRecords) {

@@ -43,10 +43,16 @@ Bytes encodePng(const Bitmap& pixels, const Bitmap* mask);
 struct IcoEntry {
     Bytes data;  // a DIB (header, bits, AND mask) or a PNG file
     int width, height, bpp;
+    int hotX = 0, hotY = 0;  // a cursor file's hot spot (written where an icon keeps planes and bits)
 };
 // An icon image as a DIB: 24-bit colour followed by the 1-bit AND mask (white = transparent).
 Bytes encodeIconDib(const Bitmap& pixels, const Bitmap& mask);
-Bytes encodeIco(const std::vector<IcoEntry>& entries);
+// An icon file, or with `cursor` a cursor file (type 2, hot spots in its directory).
+Bytes encodeIco(const std::vector<IcoEntry>& entries, bool cursor = false);
+// An animated cursor: RIFF "ACON" with its header (frame and step counts, the default rate in 1/60 s,
+// `flags`), a "rate" chunk and a "seq " chunk when given, and the frames (cursor files) in "LIST fram".
+Bytes encodeAni(const std::vector<Bytes>& frames, const std::vector<std::uint32_t>& sequence,
+                const std::vector<std::uint32_t>& rates, std::uint32_t defaultRate, std::uint32_t flags = 1);
 
 struct LgwPicture {
     Bytes colourBmp, maskBmp;

@@ -1,6 +1,8 @@
 // The exeQuelmar program as its starters use it: a standalone copy with a project packed by quelmar
 // appended, one without, projects and packages it refuses before any window, and command lines it
-// refuses. Runs headless; the window cases are under tests/x11.
+// refuses; and projects whose pictures lie only in their exe stream (written byte for byte here),
+// as a standalone engine and as a package run by quelmar. Runs headless; the window cases are under
+// tests/x11.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "graphics/image/png.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +77,39 @@ std::string trailer(const std::vector<std::pair<std::string, std::string>>& entr
     b += dir;
     put32(b, static_cast<std::uint32_t>(dir.size()));
     return b + "PIMA";
+}
+
+// A project container: "LGF04", one chunk, the "TX 1" chunk holding the text.
+std::string projectContainer(const std::string& text) {
+    std::string b = "LGF04";
+    put32(b, 1);
+    b += "TX 1";
+    put32(b, static_cast<std::uint32_t>(text.size()));
+    return b + text;
+}
+
+// A 4 x 4 picture as a 24-bit BMP file (rows bottom up, blue green red): its quadrants red (top
+// left), green (top right), blue (bottom left) and yellow (bottom right).
+constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow = 0x00FFFF;  // red low
+std::uint32_t quadrantColour(int x, int y) { return y < 2 ? (x < 2 ? kRed : kGreen) : (x < 2 ? kBlue : kYellow); }
+std::string quadrantsBmp() {
+    std::string b = "BM";
+    put32(b, 54 + 48);
+    put32(b, 0);
+    put32(b, 54);
+    put32(b, 40);
+    put32(b, 4);
+    put32(b, 4);
+    b += std::string("\x01\x00\x18\x00", 4);  // one plane, 24 bits
+    for (std::uint32_t v : {0u, 48u, 2835u, 2835u, 0u, 0u}) put32(b, v);
+    for (int y = 3; y >= 0; --y)
+        for (int x = 0; x < 4; ++x) {
+            const std::uint32_t c = quadrantColour(x, y);
+            b.push_back(static_cast<char>(c >> 16));
+            b.push_back(static_cast<char>(c >> 8));
+            b.push_back(static_cast<char>(c));
+        }
+    return b;
 }
 
 class ExeQuelmar : public ::testing::Test {
@@ -247,6 +284,53 @@ TEST_F(ExeQuelmar, RefusedCommandLinesSayWhy) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot show the project in window 4194311"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// Pictures named by a project that lie only inside its stream (nothing beside the engine or the
+// package): loaded in any case of their name's letters, worn as a shape and stamped; a picture that is
+// nowhere is error 186 when the engine runs standalone and 187 in a package.
+const char* const kStampingProject =
+    "new \"page [name yard]\r\n\r\n"
+    "yard'new \"turtle [name t1]\r\n\r\n"
+    "to startup\r\n"
+    "ask \"t1 [pu setpos [0 0] setshape \"Quarters.BMP stamp ht]\r\n"
+    "print (list dotcolourat [-1 1] dotcolourat [0 1] dotcolourat [-1 0] dotcolourat [0 0])\r\n"
+    "print imagesize loadimage \"QUARTERS.bmp\r\n"
+    "catch \"error [loadimage \"nowhere.bmp] print first error\r\n"
+    "end\r\n";
+
+// The quadrants as dotcolourat reports them (the colours of the palette by their numbers): red
+// top left, green top right, blue bottom left, yellow bottom right of the turtle's position.
+const char* const kQuadrantColours = "12 10 9 14";
+
+TEST_F(ExeQuelmar, AStandaloneEngineFindsItsPicturesInItsStream) {
+    const fs::path engine = copyOfEngine(
+        "stamper", trailer({{"quarters.bmp", quadrantsBmp()}, {"?project.imp", projectContainer(kStampingProject)}}));
+    const Outcome r = run(engine, {}, m_folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kQuadrantColours) + "\n4 4\n186\n");
+}
+
+TEST_F(ExeQuelmar, APackageFindsItsPicturesInItsStream) {
+    const fs::path package = m_folder / "stamper.iip";
+    std::ofstream(package, std::ios::binary)
+        << "IIP01" << trailer({{"?project.imp", projectContainer(kStampingProject)}, {"quarters.bmp", quadrantsBmp()}});
+    const fs::path snapshot = m_folder / "stamped.png";
+    const Outcome r = run(QM_QUELMAR, {"run", package.string(), "--snapshot", snapshot.string()}, m_folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kQuadrantColours) + "\n4 4\n187\n");
+    // The stamp on the page, pixel for pixel: the picture's 4 x 4 block where its red corner is.
+    std::string error;
+    const std::optional<qm::Bitmap> page = qm::readPng(snapshot.string(), error);
+    ASSERT_TRUE(page) << error;
+    std::optional<std::pair<int, int>> corner;
+    for (int y = 0; y < page->height() && !corner; ++y)
+        for (int x = 0; x < page->width() && !corner; ++x)
+            if ((page->row(y)[x] & 0xFFFFFF) == kRed) corner = {x, y};
+    ASSERT_TRUE(corner);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(page->row(corner->second + y)[corner->first + x] & 0xFFFFFF, quadrantColour(x, y)) << x << " " << y;
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST(ProjectRoundTrip, ImagesPagesAndTheWindowComeBackTheSame) {
     EXPECT_NE(first.find("album [a [] [b c] []]"), std::string::npos) << first;
     EXPECT_NE(first.find("[0 5 4]"), std::string::npos) << first;
     // The window's own settings: not its parent window, not the rows it answers in a fixed way.
-    EXPECT_NE(first.find("mainwindow'.setstate. [\r\n\t4 [0 0]\r\n\t5 [500 400]\r\n\t10 true\r\n\t19 second\r\n"
+    EXPECT_NE(first.find("main'.setstate. [\r\n\t4 [0 0]\r\n\t5 [500 400]\r\n\t10 true\r\n\t19 second\r\n"
                          "\t20 |A saved project|\r\n\t62 []\r\n\t173 5\r\n\t175 true\r\n\t176 []\r\n\t177 false\r\n\r\n"),
               std::string::npos)
         << first;
@@ -348,6 +348,79 @@ TEST(ProjectText, LoadedImagesAndSetloadimage) {
     setStartFolder("");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// A project container written byte for byte: "LGF04", one chunk, the "TX 1" chunk of the text.
+std::vector<std::uint8_t> containerOf(const std::string& text) {
+    std::string b = "LGF04";
+    auto put32 = [&b](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put32(1);
+    b += "TX 1";
+    put32(static_cast<std::uint32_t>(text.size()));
+    b += text;
+    return {b.begin(), b.end()};
+}
+
+// The main window's block as projects are saved: a state block run on the main object, bare (names)
+// or after the main word (ids), holding the shown page, the window's procedures (startup among them)
+// and its events. The project opens on the saved page, that page hears onShowPage, the startup
+// procedure found in the window runs in it, and the window's event is the window's.
+TEST(ProjectText, TheMainWindowsBlockGoesToTheWindow) {
+    const std::string pages = "; language: \"english\" name: \"w.imp\"  version: \"1.5\"  date: 01.02.2024 10:00:00\r\n\r\n"
+                              ".new. \"page [.name first\r\n\r\n"
+                              ".new. \"page [.name second\r\n\tevent'onShowPage [print se \"shown myname]\r\n\r\n";
+    const std::string pagesWithIds = "; language: \"english\" name: \"w.imp\"  version: \"1.5\"  date: 01.02.2024 10:00:00\r\n\r\n"
+                                     "main'.new. \"page [132 first\r\n\r\n"
+                                     "main'.new. \"page [132 second\r\n\tevent'onShowPage [print se \"shown myname]\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a bare block, written with names", pages + ".setstate. [\r\n\tactivePage second\r\n"
+                                                     "\tdefine'startup [[] [print se \"started myname]]\r\n"
+                                                     "\tevent'onPagelistChanged [make \"heard \"pages]\r\n\r\n"},
+        {"after the main word, written with ids", pagesWithIds + "main'.setstate. [\r\n\t19 second\r\n"
+                                                                 "\tdefine'startup |to startup\xB6print se \"started myname\xB6" "end|\r\n"
+                                                                 "\tevent'onPagelistChanged [make \"heard \"pages]\r\n\r\n"},
+        {"named by the window's name", pages + "mainwindow'.setstate. [\r\n\tactivePage second\r\n"
+                                               "\tdefine'startup [[] [print se \"started myname]]\r\n"
+                                               "\tevent'onPagelistChanged [make \"heard \"pages]\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clipboard().putBuffer(kClipImages, containerOf(c.text));
+        Engine e;
+        std::string error;
+        ASSERT_TRUE(e.start("english", error)) << error;
+        Captured out;
+        e.context().output = &out;
+        e.errorSink = [&](const eLogoException& ex) { out.text += "error " + std::to_string(ex.code) + "\r\n"; };
+        loadInto(e, "clipboard");
+        EXPECT_EQ(out.text, "shown second\r\nstarted second\r\n");
+        out.text.clear();
+        ASSERT_EQ(runScript(e, "print mainwindow'activePage\nprint namep \"activePage\nnewpage \"third\n"
+                                 "waituntil [namep \"heard]\nprint :heard"),
+                  0)
+            << out.text;
+        EXPECT_EQ(out.text, "second\r\nfalse\r\npages\r\n");
+        // Saved again, the block is written as it was read.
+        ASSERT_EQ(runScript(e, "save \"clipboard"), 0);
+        EXPECT_NE(clipboardText().find("\r\nmain'.setstate. [\r\n"), std::string::npos) << clipboardText();
+    }
+}
+
+// A startup procedure defined at the top of a text (outside the window's block) still runs.
+TEST(ProjectText, AStartupAtTheTopRunsToo) {
+    clipboard().putBuffer(kClipImages, containerOf("to startup\r\nprint \"top\r\nend\r\n"));
+    Engine e;
+    std::string error;
+    ASSERT_TRUE(e.start("english", error)) << error;
+    Captured out;
+    e.context().output = &out;
+    loadInto(e, "clipboard");
+    EXPECT_EQ(out.text, "top\r\n");
 }
 
 TEST(ProjectText, RulesOfTheReader) {
