@@ -27,7 +27,8 @@ TEST_F(InputOrderTest, AClickAndTheKeyRightAfterItArriveInThatOrder) {
     tlogobut* button = nullptr;
     {
         LockedScope locked;
-        button = dynamic_cast<tlogobut*>(findObject(currentPage(), makeWord("b1")));
+        Ref<tlogoobject> name = makeWord("b1");
+        button = dynamic_cast<tlogobut*>(findObject(currentPage(), name.get()));
     }
     ASSERT_NE(button, nullptr);
 
