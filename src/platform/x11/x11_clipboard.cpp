@@ -117,6 +117,7 @@ private:
     static constexpr std::size_t kPieceBytes = 256 * 1024;
     // An incoming transfer larger than this is given up: the owner may be broken or hostile.
     static constexpr std::size_t kMostIncoming = std::size_t{256} << 20;
+    static constexpr std::chrono::seconds kOwnerTime{5};
 
     // One transfer in pieces to a receiver (the connection's thread only).
     struct Outgoing {
@@ -152,29 +153,34 @@ private:
         cv.wait(guard, [&] { return done; });
     }
 
-    // Asks the owner for a target and waits up to a second for its answer.
+    // Asks the owner for a target and waits for its answer: the owner has a few seconds to answer,
+    // and as long again for each further piece of a transfer (a busy machine's programs are slow,
+    // and other toolkits wait as long).
     std::optional<std::vector<std::uint8_t>> fetch(const std::string& target) {
         std::lock_guard one(m_fetchLock);  // one request in flight at a time
         std::unique_lock guard(m_fetchState);
         m_answer.reset();
         m_answered = false;
+        const std::uint64_t serial = ++m_fetchSerial;
         guard.unlock();
-        post([this, target] {
+        post([this, target, serial] {
             const Atom atom = XInternAtom(m_display, target.c_str(), False);
             m_asked = atom;
+            m_askedSerial = serial;
+            m_incoming.reset();
             XDeleteProperty(m_display, m_window, m_property);
             XConvertSelection(m_display, m_clipboard, atom, m_property, m_window, CurrentTime);
             XFlush(m_display);
         });
         guard.lock();
-        // The owner has a second to answer, and a second for each further piece of a transfer.
         for (;;) {
             const std::uint64_t pieces = m_pieces;
-            m_fetchDone.wait_for(guard, std::chrono::seconds(1), [&] { return m_answered || m_pieces != pieces; });
+            m_fetchDone.wait_for(guard, kOwnerTime, [&] { return m_answered || m_pieces != pieces; });
             if (m_answered || m_pieces == pieces) break;
         }
         if (!m_answered) {
-            post([this] {
+            post([this, serial] {
+                if (m_askedSerial != serial) return;
                 m_asked = None;
                 m_incoming.reset();
             });
@@ -183,8 +189,11 @@ private:
         return std::move(m_answer);
     }
 
+    // An answer, or a piece of one, counts only for the request now waiting: the answer to a request
+    // given up late must not pass for the next one's.
     void answerFetch(std::optional<std::vector<std::uint8_t>> bytes) {
         std::lock_guard guard(m_fetchState);
+        if (m_askedSerial != m_fetchSerial || m_answered) return;
         m_answer = std::move(bytes);
         m_answered = true;
         m_fetchDone.notify_all();
@@ -192,6 +201,7 @@ private:
 
     void pieceArrived() {
         std::lock_guard guard(m_fetchState);
+        if (m_askedSerial != m_fetchSerial) return;
         ++m_pieces;
         m_fetchDone.notify_all();
     }
@@ -402,8 +412,10 @@ private:
     std::condition_variable m_fetchDone;
     bool m_answered = false;
     std::uint64_t m_pieces = 0;  // pieces of the transfer under way taken so far
+    std::uint64_t m_fetchSerial = 0;  // the request now waiting (under m_fetchState)
     std::optional<std::vector<std::uint8_t>> m_answer;
     Atom m_asked = None;  // the connection's thread only
+    std::uint64_t m_askedSerial = 0;  // the request m_asked belongs to; written by the connection's thread
 };
 
 } // namespace
