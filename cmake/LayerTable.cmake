@@ -15,9 +15,12 @@ macro(qm_layer name)
   set(QM_LAYER_BELOW_${name} ${QM_L_BELOW})
 endmacro()
 
-# Bottom: the values and the embedded resources know nothing of the engine.
+# Bottom: the operating system's services the lowest layers need (page memory, folders, the program's
+# path), declared in platform/system/ and implemented in platform/posix/; the values and the embedded
+# resources know nothing of the engine.
+qm_layer(platform/system)
 qm_layer(resources)
-qm_layer(values)
+qm_layer(values            BELOW platform/system)
 # Pure drawing and codec libraries: nothing above the values.
 qm_layer(graphics/raster   BELOW values)
 qm_layer(graphics/text     BELOW graphics/raster values)
@@ -27,7 +30,7 @@ qm_layer(graphics/drawlist BELOW graphics/surface)
 qm_layer(graphics/paint    BELOW graphics/surface)
 qm_layer(controls/rich_text BELOW graphics/text)
 # The platform interface and its backends: below the engine, above the raster (cursors, frames).
-qm_layer(platform          BELOW graphics/raster)
+qm_layer(platform          BELOW graphics/raster platform/system)
 # The engine, one way: values <- interp <- objects <- primitives <- graphics <- controls <- host,
 # with sound and net beside controls.
 qm_layer(interp            BELOW values resources)
@@ -38,6 +41,8 @@ qm_layer(controls          BELOW graphics controls/rich_text)
 qm_layer(sound             BELOW graphics)
 qm_layer(net               BELOW graphics)
 qm_layer(host              BELOW controls sound net)
+# The programs' main functions (apps/, beside src/): argument parsing, then the host.
+qm_layer(apps              BELOW host)
 # The browser plug-in links nothing of the engine; it shares only the header-only description of
 # the engine's messages (platform/embed_protocol.h).
 qm_layer(plugin            BELOW platform)
