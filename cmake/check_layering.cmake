@@ -5,6 +5,8 @@
 #     other), or
 #   - includes a header of src/ without naming its folder ("page_window.h" instead of
 #     "host/page_window.h"), or
+#   - includes a backend's own header (platform/headless/, platform/x11/, platform/posix/) outside
+#     src/platform/: the rest of the engine knows a backend only as platform::Backend, or
 #   - includes an operating-system or window-system header outside src/platform/ (the plug-in, a
 #     program of its own that links nothing of the engine, is its own platform layer).
 cmake_minimum_required(VERSION 3.25)
@@ -56,6 +58,10 @@ foreach(f ${files})
       qm_layer_of(${inc} to)
       if(to STREQUAL "")
         message(NOTICE "${shown}: #include \"${inc}\" names no folder of cmake/LayerTable.cmake")
+        math(EXPR problems "${problems} + 1")
+      elseif(inc MATCHES "^platform/(headless|x11|posix)/" AND NOT layer STREQUAL "platform")
+        message(NOTICE "${shown}: #include \"${inc}\": a backend's own header outside src/platform/ "
+                       "(ask the Backend through a virtual of platform/platform.h instead)")
         math(EXPR problems "${problems} + 1")
       elseif(NOT to IN_LIST QM_LAYER_SEES_${layer})
         string(REPLACE ";" " " sees "${QM_LAYER_SEES_${layer}}")
