@@ -3,9 +3,6 @@
 // executable and shows in a maximised window of its own, titled after the executable. The engine
 // starts in the project's language; a project of another language loaded later is run by a fresh
 // copy in the same window, given PARAMS "/L" when its startup procedure must not run.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -21,6 +18,7 @@
 #include "host/main_window.h"
 #include "host/player_run.h"
 #include "platform/program_start.h"
+#include "platform/system/system.h"
 #include "host/project_file.h"
 #include "host/project_load.h"
 #include "host/project_tool.h"
@@ -28,12 +26,6 @@
 #include "host/startup.h"
 
 namespace {
-
-std::string executablePath() {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -80,7 +72,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool standalone = req.mode == qm::StartRequest::Standalone;
-    const std::string exe = executablePath();
+    const std::string exe = qm::platform::executablePath();
     // Before any window: the engine's own stream (standalone) or the package header and stream.
     const std::string startFile = standalone ? exe : req.projectPath;
     if (const qm::StartCheck check = qm::checkStartFile(standalone, startFile); !check.ok) {

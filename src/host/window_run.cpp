@@ -302,14 +302,6 @@ platform::Cursor platformCursor(const MouseCursor& c) {
     return out;
 }
 
-// Why the backend chosen shows nothing on screen, or empty when it does.
-std::string whyNotOnScreen(const platform::Backend& backend) {
-    if (backend.name() != "headless") return {};
-    const char* forced = std::getenv("QUELMAR_BACKEND");
-    if (forced && *forced) return "QUELMAR_BACKEND chooses the headless backend";
-    return "no display (DISPLAY is not set)";
-}
-
 class WindowRun {
 public:
     WindowRun(Engine& engine, const WindowRunOptions& options) : m_engine(engine), m_options(options) {}
@@ -386,7 +378,7 @@ private:
             return false;
         }
         if (m_options.backend.empty())
-            if (why = whyNotOnScreen(*m_backend); !why.empty()) return false;
+            if (why = m_backend->whyNotOnScreen(); !why.empty()) return false;
         return true;
     }
 

@@ -192,6 +192,9 @@ public:
     virtual ~Backend() = default;
 
     virtual std::string_view name() const = 0;
+    // Why this backend's windows are seen by nobody (a backend that keeps them in memory), in words for
+    // the person who asked for a window; empty when they show on a screen.
+    virtual std::string whyNotOnScreen() const { return {}; }
 
     // Empty when the window cannot be made; embedded mode: when `parent` names no existing window.
     virtual std::unique_ptr<Window> createWindow(const WindowOptions& options) = 0;

@@ -9,8 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/mman.h>
-
+#include "platform/system/system.h"
 #include "values/language.h"
 #include "values/number_text.h"
 
@@ -153,17 +152,7 @@ private:
         m_slabCells += static_cast<int64_t>(cells);
     }
     // 2 MiB on a 2 MiB boundary, advised for huge pages; nil when no memory is left for it.
-    static char* largeSlab() {
-        void* m = mmap(nullptr, 2 * kLargeSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) return nullptr;
-        char* base = static_cast<char*>(m);
-        char* p = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kLargeSlab - 1) & ~(kLargeSlab - 1));
-        if (p > base) munmap(base, static_cast<size_t>(p - base));
-        if (p + kLargeSlab < base + 2 * kLargeSlab)
-            munmap(p + kLargeSlab, static_cast<size_t>(base + 2 * kLargeSlab - (p + kLargeSlab)));
-        madvise(p, kLargeSlab, MADV_HUGEPAGE);  // only advice: ordinary pages when none are granted
-        return p;
-    }
+    static char* largeSlab() { return static_cast<char*>(platform::allocateHugePages(kLargeSlab)); }
 
     void* m_head = nullptr;
     char* m_next = nullptr;

@@ -1,7 +1,7 @@
 // Bitmap allocation, resizing and whole-area operations.
 #include "graphics/raster/bitmap.h"
 
-#include <sys/mman.h>
+#include "platform/system/system.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,8 +14,8 @@ T* PixelAllocator<T>::allocate(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(T);
     if (bytes < kMappedBytes) return std::allocator<T>().allocate(n);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    void* p = platform::allocatePages(bytes);
+    if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
 }
 
@@ -23,7 +23,7 @@ template <class T>
 void PixelAllocator<T>::deallocate(T* p, std::size_t n) {
     const std::size_t bytes = n * sizeof(T);
     if (bytes < kMappedBytes) std::allocator<T>().deallocate(p, n);
-    else munmap(p, bytes);
+    else platform::releasePages(p, bytes);
 }
 
 template struct PixelAllocator<std::uint32_t>;
@@ -38,7 +38,7 @@ void fillFresh(Pixels& pixels, std::size_t n, Rgb colour) {
     pixels.reserve(n);
     const std::size_t bytes = n * sizeof(std::uint32_t);
     if (bytes >= PixelAllocator<std::uint32_t>::kMappedBytes && pixels.empty())
-        madvise(pixels.data(), bytes, MADV_POPULATE_WRITE);  // only a hint: the fill faults in what it leaves
+        platform::adviseWriteSoon(pixels.data(), bytes);  // only a hint: the fill faults in what it leaves
     pixels.assign(n, colour);
 }
 

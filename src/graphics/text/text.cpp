@@ -6,10 +6,9 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,6 +16,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/system/system.h"
 #include "values/language.h"
 
 #ifdef QM_SANITIZED
@@ -40,9 +40,6 @@ FT_Library g_library = nullptr;
 FcConfig* g_config = nullptr;
 std::map<std::string, std::shared_ptr<const Font>> g_cache;
 
-// Folders of fonts that projects name but that the system's fontconfig does not index: Wine's
-// fonts (Tahoma, MS Sans Serif, System, Fixedsys, Small Fonts) are installed outside its search path.
-constexpr const char* kExtraFontDirs[] = {"/usr/share/wine/fonts"};
 // Some of those faces hold bitmaps only, which the system's configuration usually rejects. Projects
 // name them (System is the default face of labels), and drawing them unturned is the rule for bitmap
 // faces anyway, so they are listed here by family and found before fontconfig is asked.
@@ -52,6 +49,13 @@ struct BitmapFace {
     bool bold;
 };
 std::vector<BitmapFace> g_bitmapFaces;
+
+// Family names compare as strcasecmp does in the C locale.
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
 constexpr int kDefaultCellHeight = 16;
@@ -63,10 +67,9 @@ bool initLocked() {
         return false;
     }
     g_config = FcInitLoadConfigAndFonts();
-    for (const char* dir : kExtraFontDirs) {
-        struct stat st;
-        if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (g_config) FcConfigAppFontAddDir(g_config, reinterpret_cast<const FcChar8*>(dir));
+    // Folders of fonts that projects name but that the system's fontconfig does not index (Wine's).
+    for (const std::string& dir : platform::extraFontFolders()) {
+        if (g_config) FcConfigAppFontAddDir(g_config, reinterpret_cast<const FcChar8*>(dir.c_str()));
         // In name order, so that of two files with one family the same one wins on every machine.
         std::vector<std::filesystem::path> files;
         std::error_code ec;
@@ -200,7 +203,7 @@ std::shared_ptr<const Font> Font::open(const FontRequest& request) {
     std::shared_ptr<Font> font(new Font());
     int index = 0;
     for (const BitmapFace& b : g_bitmapFaces) {
-        if (strcasecmp(b.family.c_str(), family.c_str()) == 0 && (font->m_file.empty() || b.bold == request.bold)) {
+        if (sameIgnoringCase(b.family, family) && (font->m_file.empty() || b.bold == request.bold)) {
             font->m_file = b.file;
             font->m_family = b.family;
             font->m_embolden = request.bold && !b.bold;

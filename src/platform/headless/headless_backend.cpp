@@ -1,6 +1,8 @@
 // The in-memory backend.
 #include "platform/headless/headless_backend.h"
 
+#include <cstdlib>
+
 namespace qm::platform {
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, const WindowOptions& options, NativeId id)
@@ -35,6 +37,13 @@ void HeadlessWindow::moveTo(Point screen) {
 
 HeadlessBackend::HeadlessBackend() = default;
 HeadlessBackend::~HeadlessBackend() = default;
+
+// Chosen by QUELMAR_BACKEND, or by the start-up choice when there is no display (chooseBackend).
+std::string HeadlessBackend::whyNotOnScreen() const {
+    const char* forced = std::getenv("QUELMAR_BACKEND");
+    if (forced && *forced) return "QUELMAR_BACKEND chooses the headless backend";
+    return "no display (DISPLAY is not set)";
+}
 
 void HeadlessBackend::addForeignWindow(NativeId id) {
     std::lock_guard lock(m_foreignMutex);

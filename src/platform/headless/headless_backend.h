@@ -59,6 +59,7 @@ public:
     ~HeadlessBackend() override;
 
     std::string_view name() const override { return "headless"; }
+    std::string whyNotOnScreen() const override;
     std::unique_ptr<Window> createWindow(const WindowOptions& options) override;
     bool waitEvent(Event& out, std::chrono::milliseconds timeout) override;
     void post(std::function<void()> task) override { m_core.post(std::move(task)); }
