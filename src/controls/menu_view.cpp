@@ -131,6 +131,13 @@ const MenuEntry* menuEntryAt(const std::vector<MenuEntry>& items, const std::vec
     return e;
 }
 
+const std::vector<MenuEntry>& MenuView::itemsOf(const Column& c) const {
+    static const std::vector<MenuEntry> kNone;
+    if (c.prefix.empty()) return m_items;
+    const MenuEntry* e = menuEntryAt(m_items, c.prefix);
+    return e ? e->submenu : kNone;
+}
+
 MenuView MenuView::bar(std::vector<MenuEntry> items, int width) {
     MenuView v;
     v.m_bar = true;
@@ -173,7 +180,6 @@ void MenuView::layoutBar() {
 MenuView::Column MenuView::makeColumn(const std::vector<MenuEntry>* items, std::vector<int> prefix, Point at, Rect avoid,
                                       bool right) const {
     Column c;
-    c.items = items;
     c.prefix = std::move(prefix);
     int textW = 0;
     std::int64_t h = 2 * kFrame;
@@ -227,7 +233,7 @@ void MenuView::openSubmenu(int column, bool keyboard) {
     closeFrom(column + 1);
     Column& c = m_columns[column];
     if (c.hot < 0) return;
-    const MenuEntry& e = (*c.items)[c.hot];
+    const MenuEntry& e = (itemsOf(c))[c.hot];
     if (e.separator || !e.enabled || e.submenu.empty()) return;
     std::vector<int> prefix = c.prefix;
     prefix.push_back(c.hot);
@@ -271,12 +277,12 @@ std::pair<int, int> MenuView::columnItemAt(std::int64_t x, std::int64_t y) const
 }
 
 void MenuView::moveHot(Column& c, int step) {
-    const int n = static_cast<int>(c.items->size());
+    const int n = static_cast<int>(itemsOf(c).size());
     if (n == 0) return;
     int i = c.hot;
     for (int tries = 0; tries < n; ++tries) {
         i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
-        if (selectable((*c.items)[i])) {
+        if (selectable((itemsOf(c))[i])) {
             c.hot = i;
             m_changed = true;
             return;
@@ -299,7 +305,7 @@ MenuResult MenuView::choose(int column, int index) {
     MenuResult r;
     r.consumed = true;
     const Column& c = m_columns[column];
-    const MenuEntry& e = (*c.items)[index];
+    const MenuEntry& e = (itemsOf(c))[index];
     if (e.separator) return r;
     if (!e.submenu.empty()) {
         if (e.enabled) {
@@ -458,8 +464,8 @@ MenuResult MenuView::key(const Event& e) {
         else if (m_bar && m_barHot >= 0) openBarItem(m_barHot, true);
         return r;
     case Key::Right:
-        if (deepest && deepest->hot >= 0 && !(*deepest->items)[deepest->hot].submenu.empty() &&
-            (*deepest->items)[deepest->hot].enabled) {
+        if (deepest && deepest->hot >= 0 && !itemsOf(*deepest)[deepest->hot].submenu.empty() &&
+            itemsOf(*deepest)[deepest->hot].enabled) {
             openSubmenu(static_cast<int>(m_columns.size()) - 1, true);
         } else if (m_bar && n > 0) {
             barStep(1);
@@ -471,7 +477,7 @@ MenuResult MenuView::key(const Event& e) {
         return r;
     case Key::Enter:
         if (deepest && deepest->hot >= 0) {
-            const MenuEntry& it = (*deepest->items)[deepest->hot];
+            const MenuEntry& it = itemsOf(*deepest)[deepest->hot];
             if (!it.enabled) {
                 // Enter on a greyed item closes the menus and starts nothing.
                 closeAll();
@@ -506,8 +512,8 @@ void MenuView::drawColumn(Bitmap& b, const Column& c, const Rect& clipIn) const 
     look::raisedBevel(b, c.rect, clip);
     auto font = menuFont();
     const int cell = cellHeight();
-    for (size_t i = 0; i < c.items->size(); ++i) {
-        const MenuEntry& e = (*c.items)[i];
+    for (size_t i = 0; i < itemsOf(c).size(); ++i) {
+        const MenuEntry& e = (itemsOf(c))[i];
         const Rect& r = c.itemRects[i];
         if (e.separator) {
             const std::int64_t y = r.top + kSeparator / 2 - 1;

@@ -85,13 +85,14 @@ public:
 
 private:
     struct Column {
-        const std::vector<MenuEntry>* items = nullptr;
-        std::vector<int> prefix;  // the path of the item this column belongs to
+        std::vector<int> prefix;  // the path of the item this column belongs to (empty: the popup's own)
         Rect rect;
         std::vector<Rect> itemRects;
         int hot = -1;
     };
     MenuView() = default;
+    // The items a column shows (found by its path, so that a copied view is whole).
+    const std::vector<MenuEntry>& itemsOf(const Column& c) const;
     void layoutBar();
     Column makeColumn(const std::vector<MenuEntry>* items, std::vector<int> prefix, Point at, Rect avoid, bool right) const;
     void openSubmenu(int column, bool keyboard);

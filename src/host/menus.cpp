@@ -73,7 +73,7 @@ MenuEntry entryOf(const LogoMenuItem& item) {
 void primSetmenu(ProcessContext& cx, int32_t n) {
     tlogoobject* v = input(cx, n, 0);
     if (!v->IsList()) throw eLogoException(erExpectList, v);
-    tSplitwindow* w = dynamic_cast<tSplitwindow*>(static_cast<tmultiobject*>(cx.me));
+    tSplitwindow* w = dynamic_cast<tSplitwindow*>(cx.me);
     if (!w) w = mainWindow();
     if (!w) throw eLogoException(erInitWindow, v);
     auto menu = std::make_shared<LogoMenu>(v->IsEmpty() ? LogoMenu{} : buildMenu(cx, v, cx.me));

@@ -170,8 +170,8 @@ public:
     }
     // A choice in the bar reaches Logo through the input queue, in order with the mouse and keys.
     void menuChanged(std::vector<MenuEntry> items, std::uint64_t generation) override {
-        post([items = std::move(items), generation](PageWindow& w) mutable {
-            w.setMenuBar(std::move(items), [generation](const std::vector<int>& path) {
+        post([items = std::move(items), generation](PageWindow& w) {
+            w.setMenuBar(items, [generation](const std::vector<int>& path) {
                 inputQueue().post([generation, path] { menuBarItemChosen(generation, path); });
             });
         });

@@ -9,7 +9,7 @@ quelmar="$1"
 . "$(dirname "$0")/xdotool_lib.sh"
 cat >"$work/menus.lgo" <<'LOGO'
 make "step 0
-ask "mainwindow [setmenu [[File [] [[Open [print "opened make "step 1]] [] [Save [print "saved] [] enabled_menu "false] [Recent [] [[a.imp [print "a]] [b.imp [print "b] [] checked_menu "true]]]]] [Help [print "help make "step 2]]]]
+ask "mainwindow [setmenu [[File [] [[Open [print "opened make "step 1]] [] [Save [print "saved] [] enabled_menu false] [Recent [] [[a.imp [print "a]] [b.imp [print "b] [] checked_menu true]]]]] [Help [print "help make "step 2]]]]
 waituntil [:step = 2]
 show popup [[Red] [Green [setpc "green]]] [100 100]
 show popup [[Red] [Green [setpc "green]]] [100 100]
@@ -22,18 +22,18 @@ eval "$(xdotool getwindowgeometry --shell "$xd_window")"
 # The bar: File at its left end, about 10 pixels down; the drop-down below it, items ~19 high.
 xd_click 16 10
 sleep 0.3
-# Recent is the fourth item (Open, separator, Save, Recent): 22 + 19 + 8 + 19 + 9.
-xd_move 40 78
+# Recent is the fourth item (Open, separator, Save, Recent), about 81 down.
+xd_move 40 81
 sleep 0.3
 # Its submenu opens to the right; b.imp is its second item.
-xd_move 150 78
+xd_move 140 81
 sleep 0.2
-xd_click 150 97
+xd_click 140 101
 sleep 0.5
 # Save is greyed: clicking it starts nothing; a click beside the menu closes it.
 xd_click 16 10
 sleep 0.3
-xd_click 40 59
+xd_click 40 61
 sleep 0.3
 xd_click 400 300
 sleep 0.3

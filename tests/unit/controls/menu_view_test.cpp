@@ -55,8 +55,10 @@ Event key(Key k, EventType type = EventType::KeyDown) {
 }
 MenuResult click(MenuView& v, const Rect& r) {
     v.handle(mouseAt(EventType::MouseMove, r));
-    v.handle(mouseAt(EventType::MouseDown, r));
-    return v.handle(mouseAt(EventType::MouseUp, r));
+    // A bar item without a drop-down is chosen as the button goes down, the others as it comes up.
+    const MenuResult down = v.handle(mouseAt(EventType::MouseDown, r));
+    const MenuResult up = v.handle(mouseAt(EventType::MouseUp, r));
+    return down.kind != Kind::None ? down : up;
 }
 
 TEST(MenuView, CaptionsFindItemsAsNamesAre) {
