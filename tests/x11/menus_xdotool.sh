@@ -54,7 +54,7 @@ xd_key esc
 sleep 0.5
 kill "$xd_pid" 2>/dev/null
 wait "$xd_pid" 2>/dev/null
-printf 'b\nopened\n[setpc "green]\n[]\ndone\n' >"$work/expected"
+printf 'b\nopened\nhelp\n[setpc "green]\n[]\ndone\n' >"$work/expected"
 grep -v '^popup menu' "$work/out" | grep -v '^$' >"$work/got" || true
 diff -u "$work/expected" "$work/got" || { cat "$work/out"; fail "the menus did not run what was chosen"; }
 echo "ok: $(tr '\n' ' ' <"$work/got")"
