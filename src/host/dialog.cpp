@@ -67,6 +67,25 @@ int32_t escapeButtonOf(const std::vector<DialogButton>& buttons) {
 }
 
 std::optional<DialogResult> resultOfAnswer(const DialogRequest& request, const DialogAnswer& answer) {
+    if (request.kind == DialogKind::Popup) {
+        DialogResult r;
+        r.button = dbCancel;
+        if (!answer.menu.empty()) {
+            // An item that opens a submenu, or is greyed, or a separator, cannot be chosen.
+            const std::optional<std::vector<int>> path = menuPathOf(request.menu, answer.menu);
+            if (!path) return std::nullopt;
+            const MenuEntry* e = menuEntryAt(request.menu, *path);
+            if (!e || !e->enabled || !e->submenu.empty()) return std::nullopt;
+            r.button = dbOK;
+            r.menuPath = *path;
+            return r;
+        }
+        const std::string said = utf8ToCp1250(answer.button);
+        if (sameName(said, "Cancel") || sameName(said, dialogButtonCaption(dbCancel)) || said == std::to_string(dbCancel))
+            return r;
+        return std::nullopt;
+    }
+    if (!answer.menu.empty()) return std::nullopt;
     const std::string said = utf8ToCp1250(answer.button);
     for (DialogButton b : request.buttons) {
         const DialogButtonInfo* info = nullptr;
@@ -140,6 +159,11 @@ void DialogBoard::showFront() {
         std::replace(text.begin(), text.end(), '\r', ' ');
         std::string notice = "dialog \"" + cp1250ToUtf8(r.caption) + "\": " + cp1250ToUtf8(text) + " [" +
                              buttonsText(r.buttons) + "]";
+        if (r.kind == DialogKind::Popup) {
+            notice = "popup menu at " + std::to_string(r.at.x) + " " + std::to_string(r.at.y) + ":";
+            for (const MenuEntry& e : r.menu) notice += e.separator ? " |" : " [" + cp1250ToUtf8(menuCaptionText(e.caption)) + "]";
+            notice += " [Cancel]";
+        }
         if (!r.field.empty()) notice += " field: " + cp1250ToUtf8(r.field);
         (m_notice ? m_notice : toStderr)(notice);
     }
@@ -154,7 +178,13 @@ void DialogBoard::takeScripted() {
             finishFront(std::move(*r));
             return;  // finishFront showed the next one, which took its own answers
         }
-        (m_notice ? m_notice : toStderr)("answer " + a->button + ": the dialog shown has no such button");
+        if (!a->menu.empty()) {
+            std::string path;
+            for (const std::string& c : a->menu) path += (path.empty() ? "" : " > ") + c;
+            (m_notice ? m_notice : toStderr)("menu " + path + ": the dialog shown has no such item to choose");
+        } else {
+            (m_notice ? m_notice : toStderr)("answer " + a->button + ": the dialog shown has no such button");
+        }
     }
 }
 

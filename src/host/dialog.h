@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/menu_view.h"
+#include "graphics/raster/geometry.h"
+
 namespace qm {
 
 struct ProcessContext;
@@ -46,6 +49,7 @@ enum class DialogKind : std::uint8_t {
     LineWidths,   // widths 1-10 drawn as lines (the field holds the width)
     FillPatterns, // fill patterns 0-6 drawn as samples
     LinePatterns, // line patterns 0-4 drawn as samples
+    Popup,        // a popup menu (`menu`, at `at` on the screen): chosen by captions, Cancel dismisses
 };
 
 struct DialogRequest {
@@ -55,11 +59,14 @@ struct DialogRequest {
     DialogIcon icon = DialogIcon::None;
     std::vector<DialogButton> buttons;  // put in table order when asked
     std::string field;    // the edit field's first text (code page 1250)
+    std::vector<MenuEntry> menu;  // Popup: its items
+    Point at;                     // Popup: its top-left corner on the screen
 };
 
 struct DialogResult {
     int32_t button = dbCancel;
     std::string field;  // the edit field's text when the dialog closed (code page 1250)
+    std::vector<int> menuPath;  // Popup: the chosen item's path (empty: dismissed, button Cancel)
 };
 
 // The default button: OK when shown, else Yes, else Retry; none (-1) otherwise. Esc: Cancel when
@@ -69,7 +76,8 @@ int32_t escapeButtonOf(const std::vector<DialogButton>& buttons);
 
 // What a scripted answer means for a dialog: the button it names (its script name, its caption in
 // the current language, or its number), and the field's text. Empty when the dialog has no such
-// button.
+// button. A popup takes a menu answer whose captions name one of its items, and Cancel (it is
+// dismissed); other dialogs pass menu answers over.
 std::optional<DialogResult> resultOfAnswer(const DialogRequest& request, const DialogAnswer& answer);
 
 class PendingDialog;

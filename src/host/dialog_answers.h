@@ -7,12 +7,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm {
 
 struct DialogAnswer {
     std::string button; // a button's caption or result name (Yes, No, OK, Cancel, ...)
     std::string text;   // for an input dialog, the text typed into its field
+    std::vector<std::string> menu;  // not empty: the captions of an item to choose in a popup menu
 };
 
 class DialogAnswers {

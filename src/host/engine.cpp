@@ -4,6 +4,7 @@
 #include "primitives/colours.h"
 #include "controls/controls.h"
 #include "host/dialog_prims.h"
+#include "host/menus.h"
 #include "interp/dictionary.h"
 #include "interp/error_text.h"
 #include "interp/evaluator.h"
@@ -68,6 +69,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerGraphicsPrimitives(*m_main);
     registerWindowClasses(*m_main);
     registerDialogPrimitives(*m_main);
+    registerMenuPrimitives(*m_main);
     registerControlClasses(*m_main);
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host/dialog.h"
 #include "host/dialog_answers.h"
 #include "objects/global_lock.h"
 #include "graphics/graphic_objects.h"
@@ -120,7 +121,7 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
         };
         // A word that starts with # ends the line, except in the texts of type and answer and as
         // the name of a key.
-        if (cmd != "type" && cmd != "answer") {
+        if (cmd != "type" && cmd != "answer" && cmd != "menu") {
             for (size_t i = 1; i < w.size(); ++i)
                 if (w[i][0] == '#' && !(cmd == "key" && i == 1)) {
                     w.resize(i);
@@ -160,6 +161,20 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
             if (w.size() < 2) return fail("answer needs a button");
             c.text = w[1];
             c.answerText = restOfLine(line, 2);
+        } else if (cmd == "menu") {
+            c.kind = Kind::Menu;
+            const std::string rest = restOfLine(line, 1);
+            size_t start = 0;
+            for (;;) {
+                const size_t gt = rest.find('>', start);
+                std::string part = rest.substr(start, gt == std::string::npos ? std::string::npos : gt - start);
+                const size_t a = part.find_first_not_of(" \t"), b = part.find_last_not_of(" \t");
+                part = a == std::string::npos ? std::string() : part.substr(a, b - a + 1);
+                if (part.empty()) return fail("menu needs captions, separated by >: menu File > Open");
+                c.menu.push_back(part);
+                if (gt == std::string::npos) break;
+                start = gt + 1;
+            }
         } else if (cmd == "snapshot") {
             c.kind = Kind::Snapshot;
             if (w.size() != 2) return fail("snapshot needs one file name");
@@ -336,6 +351,17 @@ void InputScriptRun::run() {
             }
             break;
         case Kind::Answer: DialogAnswers::instance().push({c.text, c.answerText}); break;
+        case Kind::Menu: {
+            // A popup shown takes it; else the bar, when it has such an item; else the next popup.
+            std::shared_ptr<PendingDialog> shown = DialogBoard::instance().shown();
+            const bool popupShown = shown && shown->request.kind == DialogKind::Popup;
+            if (popupShown || !m_target.chooseFromMenuBar(c.menu)) {
+                DialogAnswer a;
+                a.menu = c.menu;
+                DialogAnswers::instance().push(std::move(a));
+            }
+            break;
+        }
         case Kind::Snapshot: {
             std::string why;
             if (!m_target.snapshot(c.text, why) && m_report)

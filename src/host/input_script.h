@@ -1,5 +1,7 @@
 // Input scripts: a run driven as a person drives it, one command a line (wait, click, press,
-// release, doubleclick, move, drag, key, type, answer, snapshot). The script's mouse and keys
+// release, doubleclick, move, drag, key, type, answer, menu, snapshot). `menu A > B` chooses from the
+// menu bar by captions, or, when a popup menu is shown or the bar has no such item, from the popup
+// (the one shown, else the next one shown); `answer Cancel` dismisses a popup. The script's mouse and keys
 // become the window events a real mouse and keyboard give, handed to the window the way the window
 // system hands them, so the page and the keyboard cannot tell them apart.
 #pragma once
@@ -26,7 +28,7 @@ struct ScriptPlace {
 };
 
 struct InputCommand {
-    enum class Kind { Wait, Click, Press, Release, DoubleClick, Move, Drag, Key, Type, Answer, Snapshot };
+    enum class Kind { Wait, Click, Press, Release, DoubleClick, Move, Drag, Key, Type, Answer, Snapshot, Menu };
     Kind kind = Kind::Wait;
     int line = 0;
     std::int64_t milliseconds = 0;
@@ -35,6 +37,7 @@ struct InputCommand {
     std::uint32_t modifiers = 0;  // platform::Modifier bits
     std::string text;             // key: its name; type: the text; answer: the button; snapshot: the file
     std::string answerText;       // answer: the text of an input dialog
+    std::vector<std::string> menu;  // menu: the captions, from the bar's (or the popup's) item on
 };
 
 // Reads a script (UTF-8). False with `error` naming the line ("line 3: ...") at the first bad line.
@@ -49,6 +52,9 @@ public:
     // The page pixel at the centre of the visible object of that name (UTF-8), or none.
     virtual std::optional<Point> centreOf(const std::string& name) = 0;
     virtual bool snapshot(const std::string& path, std::string& error) = 0;
+    // Chooses the menu bar's item named by its captions (UTF-8) as a person does; false when the
+    // window shows no bar with such an item.
+    virtual bool chooseFromMenuBar(const std::vector<std::string>& captions) { return false; }
 };
 
 // The centre of a shown turtle, pane or control, in pixels of the current page; none when there is

@@ -18,6 +18,7 @@
 #include "objects/process.h"
 #include "interp/property_rows.h"
 #include "graphics/init_params.h"
+#include "host/menus.h"
 #include "primitives/registry.h"
 
 namespace qm {
@@ -211,11 +212,6 @@ const PropertyDef kPluginWindowProperties[] = {
 void primNothing(ProcessContext& cx, int32_t n) { finish(cx, n, nullptr); }
 void primNotPrinted(ProcessContext& cx, int32_t n) { throw eLogoException(erNoPrint); }
 void primGetts(ProcessContext& cx, int32_t n) { finish(cx, n, makeInt(0)); }
-void primSetmenu(ProcessContext& cx, int32_t n) {
-    // FIXME: the menu bar comes with the menus; the list is checked and dropped meanwhile.
-    if (!input(cx, n, 0)->IsList()) throw eLogoException(erExpectList, input(cx, n, 0));
-    finish(cx, n, nullptr);
-}
 
 const PrimitiveRow kWindowCommands[] = {
     {"setmenu", DescKind::Main, 1, false, etFun, primSetmenu},
@@ -456,6 +452,14 @@ bool tSplitwindow::SavesProperty(PropertyRowId row) const {
 void tSplitwindow::setView(MainWindowView* view) {
     QM_ASSERT_LOCK_HELD();
     m_view = view;
+    if (m_view && m_menuBar) m_view->menuChanged(menuEntries(*m_menuBar), m_menuGeneration);
+}
+
+void tSplitwindow::setMenuBar(std::shared_ptr<const LogoMenu> menu) {
+    if (!menu && !m_menuBar) return;
+    m_menuBar = std::move(menu);
+    ++m_menuGeneration;
+    if (m_view) m_view->menuChanged(m_menuBar ? menuEntries(*m_menuBar) : std::vector<MenuEntry>{}, m_menuGeneration);
 }
 
 std::string tSplitwindow::defaultCaptionText() const {

@@ -10,8 +10,12 @@
 
 #include "graphics/graphic_objects.h"
 #include "graphics/raster/bitmap.h"
+#include "controls/menu_view.h"
 
 namespace qm {
+
+struct LogoMenuItem;
+using LogoMenu = std::vector<LogoMenuItem>;
 
 // What a window on screen does for the main window object. Set while one shows it; every call comes
 // with the global lock held and only posts work to the user-interface thread, never waits for it.
@@ -26,6 +30,8 @@ public:
     // The message panel over the pages: shown with its text, or hidden (empty text).
     virtual void panelChanged(const std::string& cp1250) = 0;
     virtual void shownChanged(bool shown) = 0;
+    // The menu bar shows these items from now on (none: no bar); a choice in it names the generation.
+    virtual void menuChanged(std::vector<MenuEntry> items, std::uint64_t generation) {}
 };
 
 // The main window object. The pages stay registered with the main object, where projects find them
@@ -85,12 +91,18 @@ public:
     // The caption a new window shows when no project gave one: "QuelmarCaptionFile" with the file name.
     std::string defaultCaptionText() const;
     void setCaption(const std::string& cp1250, bool isDefault);
+    // The menu bar (`setmenu`; nil: none) and its generation, counted up by every change.
+    void setMenuBar(std::shared_ptr<const LogoMenu> menu);
+    const LogoMenu* menuBar() const { return m_menuBar.get(); }
+    std::uint64_t menuGeneration() const { return m_menuGeneration; }
 
 private:
     std::vector<tlogopage*> m_pages;  // not held: an erased page leaves the table first
     bool m_listBusy = false, m_listRepeat = false;
     bool m_firstLoadFinished = false;
     MainWindowView* m_view = nullptr;
+    std::shared_ptr<const LogoMenu> m_menuBar;
+    std::uint64_t m_menuGeneration = 0;
 };
 
 // The main window that reads its parent window from the `parentHandle` setting.

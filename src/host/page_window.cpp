@@ -198,6 +198,131 @@ Rect PageWindow::paintOverlay() {
     return target;
 }
 
+Rect PageWindow::paintMenuBar() {
+    if (!m_menuBar) return {};
+    m_menuBar->draw(m_picture, m_picture.bounds());
+    return m_menuBar->extent().intersected(m_picture.bounds());
+}
+
+Rect PageWindow::paintPopup() {
+    if (!m_popup) return {};
+    m_popup->draw(m_picture, m_picture.bounds());
+    return m_popup->extent().intersected(m_picture.bounds());
+}
+
+void PageWindow::menusChanged() {
+    m_pictureStale = true;
+    repaintNow();
+}
+
+void PageWindow::setMenuBar(std::vector<MenuEntry> items, std::function<void(const std::vector<int>&)> chosen) {
+    const int before = menuBarHeight();
+    if (items.empty()) {
+        m_menuBar.reset();
+        m_menuChosen = nullptr;
+    } else {
+        m_menuBar = MenuView::bar(std::move(items), m_picture.width());
+        m_menuChosen = std::move(chosen);
+    }
+    // The window grows or shrinks by the bar when it follows its page.
+    if (menuBarHeight() != before && m_options.followPageSize && !m_destroyed && m_pageSize.width > 0 &&
+        m_pageSize.height > 0)
+        m_window->resize({m_pageSize.width, m_pageSize.height + menuBarHeight()});
+    layout();
+    repaintNow();
+}
+
+void PageWindow::openPopup(std::vector<MenuEntry> items, Point at, std::function<void(const std::vector<int>&)> done) {
+    if (m_overPage) leave();  // the page loses the mouse to the menu
+    if (m_menuBar && m_menuBar->active()) m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+    m_popup = MenuView::popup(std::move(items), at, m_picture.bounds());
+    m_popupDone = std::move(done);
+    menusChanged();
+}
+
+void PageWindow::closePopup() {
+    if (!m_popup) return;
+    m_popup.reset();
+    m_popupDone = nullptr;
+    menusChanged();
+}
+
+// The menus' share of the window's mouse and keys: all of them while a popup or a drop-down is
+// open, the bar's own row, and Alt. True when the event was theirs.
+bool PageWindow::menuEvent(const Event& e) {
+    switch (e.type) {
+    case EventType::MouseMove: case EventType::MouseDown: case EventType::MouseDoubleClick:
+    case EventType::MouseUp: case EventType::MouseLeave: case EventType::KeyDown: case EventType::KeyUp:
+        break;
+    default:
+        return false;
+    }
+    if (m_popup) {
+        const MenuResult r = m_popup->handle(e);
+        if (r.kind != MenuResult::Kind::None) {
+            auto done = std::move(m_popupDone);
+            m_popup.reset();
+            menusChanged();
+            if (done) done(r.path);
+        } else if (m_popup->changed()) {
+            menusChanged();
+        }
+        return e.type != EventType::MouseLeave;
+    }
+    if (!m_menuBar || !m_overlay.empty()) return false;
+    const bool wasOpen = m_menuBar->open();
+    const MenuResult r = m_menuBar->handle(e);
+    if (m_menuBar->changed()) menusChanged();
+    if (r.kind == MenuResult::Kind::Chosen && m_menuChosen) {
+        auto chosen = m_menuChosen;  // the handler may set another bar
+        chosen(r.path);
+    }
+    if (r.consumed && !wasOpen && m_menuBar && m_menuBar->open() && m_overPage) leave();
+    return r.consumed;
+}
+
+bool PageWindow::chooseFromMenuBar(const std::vector<std::string>& captions) {
+    if (!m_menuBar || !m_overlay.empty() || m_popup) return false;
+    const std::optional<std::vector<int>> path = menuPathOf(m_menuBar->items(), captions);
+    if (!path) return false;
+    const MenuEntry* e = menuEntryAt(m_menuBar->items(), *path);
+    if (!e || !e->submenu.empty()) return false;
+    // From a closed bar, as a hand starts.
+    if (m_menuBar->active()) {
+        m_menuBar->handle({.type = EventType::MouseDown, .x = -1, .y = -1, .button = platform::MouseButton::Left});
+        if (m_menuBar->active()) m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+        menusChanged();
+    }
+    auto send = [this](EventType type, const Rect& r) {
+        Event ev;
+        ev.type = type;
+        ev.window = m_window.get();
+        ev.x = static_cast<std::int32_t>(r.left + r.width() / 2);
+        ev.y = static_cast<std::int32_t>(r.top + r.height() / 2);
+        if (type != EventType::MouseMove) ev.button = platform::MouseButton::Left;
+        if (type == EventType::MouseUp || type == EventType::MouseMove) ev.modifiers = 0;
+        handle(ev);
+    };
+    for (size_t step = 0; step < path->size(); ++step) {
+        if (!m_menuBar) return true;
+        const std::optional<Rect> r = m_menuBar->itemRect(static_cast<int>(step) - 1, (*path)[step]);
+        if (!r) return false;
+        send(EventType::MouseMove, *r);
+        if (step == 0 || step + 1 == path->size()) {
+            send(EventType::MouseDown, *r);
+            send(EventType::MouseUp, *r);
+        }
+    }
+    // A greyed item leaves its menu open: a person gives up with a click beside it.
+    if (m_menuBar && m_menuBar->open()) {
+        m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+        m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+        m_menuBar->changed();
+        menusChanged();
+    }
+    return true;
+}
+
 // Any thread, from inside a drawing operation: post one repaint unless one is waiting already.
 void PageWindow::repaintDue(void* context) {
     auto* link = static_cast<RepaintLink*>(context);
@@ -241,9 +366,15 @@ void PageWindow::layout() {
             m_picture.resize(std::max(m_pageSize.width, 0), std::max(m_pageSize.height, 0), m_options.borderColour);
         }
     }
-    // A page smaller than its window sits in the middle of it (halves rounded toward zero).
+    // A page smaller than its window sits in the middle of it (halves rounded toward zero), below
+    // the menu bar.
+    const int bar = menuBarHeight();
     m_offset = {std::max<std::int64_t>(0, (std::int64_t{m_picture.width()} - m_pageSize.width) / 2),
-                std::max<std::int64_t>(0, (std::int64_t{m_picture.height()} - m_pageSize.height) / 2)};
+                bar + std::max<std::int64_t>(0, (std::int64_t{m_picture.height()} - bar - m_pageSize.height) / 2)};
+    if (m_menuBar) {
+        m_menuBar->setWidth(m_picture.width());
+        m_menuBar->setArea(m_picture.bounds());
+    }
     placeOverlay();
     m_pictureStale = true;
 }
@@ -260,7 +391,8 @@ void PageWindow::repaintNow() {
         area = m_page->takeDirty();
         if (size != m_pageSize) {
             m_pageSize = size;
-            if (m_options.followPageSize && !m_destroyed && size.width > 0 && size.height > 0) m_window->resize(size);
+            if (m_options.followPageSize && !m_destroyed && size.width > 0 && size.height > 0)
+                m_window->resize({size.width, size.height + menuBarHeight()});
             layout();
         }
         const Rect bounds{0, 0, size.width, size.height};
@@ -279,23 +411,32 @@ void PageWindow::repaintNow() {
             const Point at{(m_picture.width() - m.width) / 2, (m_picture.height() - m.height) / 2};
             font->draw(m_picture, at, m_panel, TextStyle{});
         }
+        paintMenuBar();
         paintOverlay();
+        paintPopup();
         if (!m_destroyed) m_window->present(m_picture);
         m_pictureStale = false;  // setPanel("") makes it stale again, so the page comes back whole
         return;
     } else if (m_pictureStale) {
         m_picture.fill(m_options.borderColour);
         presentPage(area);
+        paintMenuBar();
         paintOverlay();
+        paintPopup();
         if (!m_destroyed) m_window->present(m_picture);
         m_pictureStale = false;
     } else if (!area.empty()) {
         presentPage(area);
         Rect shown = shifted(area, m_offset);
-        // The page changed beneath the dialog: the dialog stays on top.
-        if (const Rect over = paintOverlay(); !over.intersected(shown).empty())
+        // The page changed beneath the open menus and the dialog: they stay on top.
+        auto join = [&shown](const Rect& over) {
+            if (over.intersected(shown).empty()) return;
             shown = {std::min(shown.left, over.left), std::min(shown.top, over.top), std::max(shown.right, over.right),
                      std::max(shown.bottom, over.bottom)};
+        };
+        if (m_menuBar && m_menuBar->open()) join(paintMenuBar());
+        join(paintOverlay());
+        join(paintPopup());
         if (!m_destroyed) m_window->present(m_picture, shown);
     } else {
         return;
@@ -317,6 +458,13 @@ void PageWindow::presentPage(Rect pageArea) {
 
 bool PageWindow::handle(const Event& e) {
     if (e.window != m_window.get()) return false;
+    if (menuEvent(e)) {
+        if (e.type == EventType::KeyDown || e.type == EventType::KeyUp) {
+            // Alt itself still reaches the keyboard; the menus' other keys do not.
+            if (e.key == platform::Key::Alt && m_onKey) m_onKey(e);
+        }
+        return true;
+    }
     if (!m_overlay.empty() && m_overlayInput) {
         switch (e.type) {
         case EventType::MouseMove:

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/menu_view.h"
 #include "graphics/surface/surface.h"
 #include "platform/platform.h"
 
@@ -103,6 +104,23 @@ public:
     // Where the overlay's top-left pixel is in the window.
     Point overlayOrigin() const { return m_overlayAt; }
 
+    // The menu bar across the top of the window, above the page (whose area shrinks by its
+    // height); no items: no bar. Drawn in the window's composition above the page, with its
+    // drop-downs above everything but the engine's dialog. A chosen item's path goes to `chosen`.
+    void setMenuBar(std::vector<MenuEntry> items, std::function<void(const std::vector<int>&)> chosen);
+    const MenuView* menuBar() const { return m_menuBar ? &*m_menuBar : nullptr; }
+    int menuBarHeight() const { return m_menuBar ? m_menuBar->barHeight() : 0; }
+    // A popup menu with its corner at `at` (window pixels), kept within the window, over everything
+    // else; its mouse and keys are its own until it closes. `done` hears the chosen item's path, or
+    // an empty one when it was dismissed (not when closePopup takes it away).
+    void openPopup(std::vector<MenuEntry> items, Point at, std::function<void(const std::vector<int>&)> done);
+    void closePopup();
+    const MenuView* popup() const { return m_popup ? &*m_popup : nullptr; }
+    // Chooses the bar's item named by its captions as a person does with the mouse: a click on the
+    // bar item, the pointer moved along the submenus, a click on the item. False when the bar has
+    // no such item that can be chosen (greyed items are clicked, and start nothing).
+    bool chooseFromMenuBar(const std::vector<std::string>& captions);
+
     // Handles an event of the backend's loop; false when it is not this window's.
     bool handle(const platform::Event& event);
     // Composes and presents whatever the page has marked dirty, now.
@@ -133,6 +151,12 @@ private:
     void placeOverlay();
     // Draws the overlay into the window's picture; the area it covers (empty without one).
     Rect paintOverlay();
+    // The same for the menu bar with its drop-downs, and for the popup.
+    Rect paintMenuBar();
+    Rect paintPopup();
+    // A menu's picture changed: the window is composed again.
+    void menusChanged();
+    bool menuEvent(const platform::Event& e);
     void pointerMoved(Point page);
     void hintDue();
     void hideHint();
@@ -152,6 +176,10 @@ private:
     Bitmap m_overlay;            // empty: none
     Point m_overlayAt;
     std::function<void(const platform::Event&)> m_overlayInput;
+    std::optional<MenuView> m_menuBar;
+    std::function<void(const std::vector<int>&)> m_menuChosen;
+    std::optional<MenuView> m_popup;
+    std::function<void(const std::vector<int>&)> m_popupDone;
     platform::TimerId m_timer = 0;
     std::chrono::steady_clock::time_point m_lastPaint{};
     std::atomic<std::uint64_t> m_repaints{0};

@@ -44,6 +44,7 @@
 #include "host/host_requests.h"
 #include "host/key_input.h"
 #include "host/main_window.h"
+#include "host/menus.h"
 #include "host/page_window.h"
 #include "objects/global_lock.h"
 #include "objects/input_queue.h"
@@ -167,6 +168,14 @@ public:
     void shownChanged(bool shown) override {
         post([shown](PageWindow& w) { w.window().setMinimised(!shown); });
     }
+    // A choice in the bar reaches Logo through the input queue, in order with the mouse and keys.
+    void menuChanged(std::vector<MenuEntry> items, std::uint64_t generation) override {
+        post([items = std::move(items), generation](PageWindow& w) {
+            w.setMenuBar(items, [generation](const std::vector<int>& path) {
+                inputQueue().post([generation, path] { menuBarItemChosen(generation, path); });
+            });
+        });
+    }
 
 private:
     template <class F>
@@ -207,6 +216,11 @@ public:
         });
     }
     std::optional<Point> centreOf(const std::string& name) override { return visibleObjectCentre(name); }
+    bool chooseFromMenuBar(const std::vector<std::string>& captions) override {
+        // After the events delivered before it, as a person's hand comes after them.
+        settle();
+        return m_backend.call([this, &captions] { return m_window && m_window->chooseFromMenuBar(captions); });
+    }
     bool snapshot(const std::string& path, std::string& error) override { return m_engine.writeSnapshot(path, error); }
 
     // Returns once the window has handled every event delivered so far. The loop takes at most one
@@ -241,6 +255,22 @@ private:
         if (!dialog) {
             m_view.reset();
             m_window->clearOverlay();
+            m_window->closePopup();
+            return;
+        }
+        m_window->closePopup();
+        if (dialog->request.kind == DialogKind::Popup) {
+            // At its point on the screen, in the window's pixels.
+            m_view.reset();
+            m_window->clearOverlay();
+            const Point origin = m_window->window().screenPosition();
+            const Point at{dialog->request.at.x - origin.x, dialog->request.at.y - origin.y};
+            m_window->openPopup(dialog->request.menu, at, [dialog](const std::vector<int>& path) {
+                DialogResult r;
+                r.button = path.empty() ? dbCancel : dbOK;
+                r.menuPath = path;
+                DialogBoard::instance().answer(dialog, r);
+            });
             return;
         }
         // Lines wrap at half the screen's width, and narrower in a smaller window.

@@ -19,6 +19,7 @@ namespace qm {
 
 enum ProcessKind : int32_t {
     pkEvent = 2,
+    pkMenuCommand = 3,
     pkMci = 4,
     pkKeyMenu = 6,
     pkMain = 8,

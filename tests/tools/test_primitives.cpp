@@ -11,6 +11,8 @@
 #include "primitives/control_support.h"
 #include "host/dialog.h"
 #include "host/dialog_answers.h"
+#include "host/main_window.h"
+#include "host/menus.h"
 #include "objects/events.h"
 #include "graphics/graphic_objects.h"
 #include "host/key_input.h"
@@ -123,6 +125,71 @@ void primTestAnswer(ProcessContext& cx, int32_t n) {
     finish(cx, n, nullptr);
 }
 
+// The captions a test names an item by: a word (one caption) or a list of them (UTF-8).
+std::vector<std::string> testCaptions(tlogoobject* v) {
+    std::vector<std::string> out;
+    if (!v->IsList()) {
+        out.push_back(cp1250ToUtf8(v->PrintText(false)));
+        return out;
+    }
+    auto* l = static_cast<tLogoList*>(v);
+    for (tLogoList* c = l->IsEmpty() ? nullptr : l; c && !c->IsEmpty(); c = c->rest)
+        out.push_back(cp1250ToUtf8(c->element->PrintText(false)));
+    return out;
+}
+
+// %menu captions: the next popup's choice, as an input script's menu line gives it.
+void primTestMenu(ProcessContext& cx, int32_t n) {
+    DialogAnswer a;
+    a.menu = testCaptions(input(cx, n, 0));
+    DialogAnswers::instance().push(std::move(a));
+    finish(cx, n, nullptr);
+}
+
+// %choosemenubar captions: the main window's menu bar item of those captions chosen as the window
+// hands a choice over (its action starts beside this process); whether the bar has such an item.
+void primTestChooseMenuBar(ProcessContext& cx, int32_t n) {
+    tSplitwindow* w = mainWindow();
+    bool found = false;
+    if (w && w->menuBar()) {
+        const std::vector<MenuEntry> entries = menuEntries(*w->menuBar());
+        if (const auto path = menuPathOf(entries, testCaptions(input(cx, n, 0)))) {
+            found = true;
+            menuBarItemChosen(w->menuGeneration(), *path);
+        }
+    }
+    finish(cx, n, makeBool(found));
+}
+
+// %menubar: the captions of the main window's menu bar, each with its items' captions, greyed
+// items after a "-" and checked ones after a "+" ([] without a bar).
+tlogoobject* menuListOf(const std::vector<MenuEntry>& entries) {
+    ListBuilder b;
+    for (const MenuEntry& e : entries) {
+        if (e.separator) {
+            Ref<tlogoobject> bar = makeRawWord("|");
+            b.append(bar.get());
+            continue;
+        }
+        Ref<tlogoobject> caption = makeRawWord((e.enabled ? "" : "-") + std::string(e.checked ? "+" : "") + e.caption);
+        b.append(caption.get());
+        if (!e.submenu.empty()) {
+            Ref<tlogoobject> sub = menuListOf(e.submenu);
+            b.append(sub.get());
+        }
+    }
+    return b.finish();
+}
+void primTestMenuBar(ProcessContext& cx, int32_t n) {
+    tSplitwindow* w = mainWindow();
+    if (!w || !w->menuBar()) {
+        Ref<tLogoList> empty = makeEmptyList();
+        return finish(cx, n, empty.get());
+    }
+    Ref<tlogoobject> l = menuListOf(menuEntries(*w->menuBar()));
+    finish(cx, n, l.get());
+}
+
 // %framepixel x y: [r g b] of the current page as a person sees it (controls too) at absolute (x, y).
 void primTestFramePixel(ProcessContext& cx, int32_t n) {
     tlogopage* page = currentPage();
@@ -217,6 +284,9 @@ const PrimitiveRow kTestPrimitives[] = {
     {"%clipboardpicturesize", DescKind::Main, 0, false, etFun, primClipboardPictureSize, 0, true},
     {"%toolrunning", DescKind::Main, 0, false, etFun, primToolRunning, 0, true},
     {"%dialogs", DescKind::Main, 0, false, etFun, primDialogs, 0, true},
+    {"%menu", DescKind::Main, 1, false, etFun, primTestMenu, 0, true},
+    {"%choosemenubar", DescKind::Main, 1, false, etFun, primTestChooseMenuBar, 0, true},
+    {"%menubar", DescKind::Main, 0, false, etFun, primTestMenuBar, 0, true},
 };
 
 } // namespace

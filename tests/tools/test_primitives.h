@@ -23,6 +23,10 @@ namespace qm {
 // bit 2 Alt); whether the selection took it. %clipboardpicturesize: [w h] of the bitmap on the
 // clipboard ([0 0] when there is none). %toolrunning: whether an interactive paint tool waits for
 // the mouse. %dialogs: how many dialogs wait for their answers.
+// %menu captions: the next popup menu's choice (a caption, or a list of them along the submenus), as
+// an input script's menu line gives it. %choosemenubar captions: the main window's bar item chosen
+// as the window hands a choice over; whether there is such an item. %menubar: the bar's captions
+// with their items' lists ([] without a bar; "-" before a greyed caption, "+" before a checked one).
 // A raw peer for the net tests (test_net_peer.cpp): %rawconnect port (a peer connected to
 // 127.0.0.1 at the port; its number), %rawsend peer word (its bytes as they are), %rawreceived peer
 // (all it received, one word), %rawclosed? peer, %rawclose peer; %rawlisten (the port of a
