@@ -26,7 +26,16 @@ namespace {
 std::mutex g_writeMutex;
 }
 
-HelperProcess::~HelperProcess() { close(); }
+HelperProcess::~HelperProcess() {
+    close();
+    release();
+}
+
+void HelperProcess::release() {
+    std::lock_guard guard(g_writeMutex);
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
 
 bool HelperProcess::start(const std::string& program, const std::vector<std::string>& args, std::string& error) {
     int fds[2];

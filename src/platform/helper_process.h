@@ -24,6 +24,8 @@ public:
     std::size_t receive(std::uint8_t* into, std::size_t size);
     // Closes our end (the helper ends) and waits a little for it; the blocked reader wakes.
     void close();
+    // Frees our end once nobody reads it any more (after close() and the reader's end).
+    void release();
     int pid() const { return m_pid; }
 
 private:

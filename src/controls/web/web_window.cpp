@@ -120,9 +120,13 @@ void WebBrowser::close() {
     }
     m_process.close();
     if (m_reader.joinable()) {
-        if (m_reader.get_id() == std::this_thread::get_id()) m_reader.detach();
-        else m_reader.join();
+        if (m_reader.get_id() == std::this_thread::get_id()) {
+            m_reader.detach();
+            return;
+        }
+        m_reader.join();
     }
+    m_process.release();
 }
 
 bool WebBrowser::alive() const {
