@@ -154,6 +154,8 @@ void registerToolbarClass(tMainLogoObject& main);
 void refitToolbars();
 // Sliders (slider_object.cpp).
 void registerSliderClass(tMainLogoObject& main);
+// Web windows (web_object.cpp).
+void registerWebClass(tMainLogoObject& main);
 // Text boxes and printtotextbox (text_box_object.cpp).
 void registerTextBoxClass(tMainLogoObject& main);
 // The button picture of a setting: an image, a list of images or a file name (control_pictures.cpp).

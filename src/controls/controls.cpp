@@ -10,6 +10,7 @@ void registerControlClasses(tMainLogoObject& main) {
     registerToolbarClass(main);
     registerSliderClass(main);
     registerTextBoxClass(main);
+    registerWebClass(main);
 }
 
 } // namespace qm
