@@ -10,11 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/audio/fluidsynth_api.h"
+#include "sound/audio.h"
+#include "sound/synth.h"
 #include "platform/audio/sinks.h"
 
-namespace qm::platform {
+namespace qm::sound {
+
+using platform::openWavSink;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -156,4 +158,4 @@ TEST(AudioOut, BadMidiFileIsRefused) {
 }
 
 } // namespace
-} // namespace qm::platform
+} // namespace qm::sound

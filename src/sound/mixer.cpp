@@ -12,11 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/fluidsynth_api.h"
-#include "platform/audio.h"
 #include "platform/audio/sinks.h"
+#include "sound/audio.h"
+#include "sound/synth.h"
 
-namespace qm::platform {
+namespace qm::sound {
+
+using platform::AudioSink;
+using platform::openAudioSink;
 
 namespace {
 
@@ -334,4 +337,4 @@ bool audioStarted() { return g_started.load() || g_testAudio.load() != nullptr; 
 void setMidiOutForTest(MidiOut* midi) { g_testMidi.store(midi); }
 void setAudioOutForTest(AudioOut* audio) { g_testAudio.store(audio); }
 
-} // namespace qm::platform
+} // namespace qm::sound

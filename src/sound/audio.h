@@ -1,11 +1,8 @@
-// The platform's sound: one synthesiser that takes MIDI messages, and a mixer that plays
-// sampled sounds and MIDI files. Everything that is heard goes through one audio output:
-// ALSA for people, a WAV file or nothing when there is no sound card (tests, CI).
+// The engine's sound: one synthesiser that takes MIDI messages, and a mixer that plays
+// sampled sounds and MIDI files. Everything that is heard goes through the one mixer, which pushes
+// its blocks into the platform's audio sink (platform/audio/sinks.h: ALSA for people, a WAV file or
+// nothing when there is no sound card, chosen by QUELMAR_AUDIO when the mixer starts).
 //
-// Choice of output, read once when the audio is first used:
-//   QUELMAR_AUDIO=alsa          the default ALSA device (the default when one opens)
-//   QUELMAR_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
-//   QUELMAR_AUDIO=null          nothing is heard, still paced by the clock
 //   QUELMAR_MIDI_LOG=PATH       also writes every MIDI message the synthesiser gets, one per line:
 //                          "<ms since the audio started> <status> <data1> <data2>" in decimal
 // The synthesiser is FluidSynth with a General MIDI SoundFont (QUELMAR_SOUNDFONT, else the first
@@ -22,9 +19,11 @@
 #include <string>
 #include <vector>
 
-namespace qm::platform {
+#include "platform/audio/sinks.h"
 
-constexpr int kAudioRate = 44100;  // frames a second; two channels, signed 16-bit
+namespace qm::sound {
+
+constexpr int kAudioRate = platform::kAudioRate;  // frames a second; two channels, signed 16-bit
 
 // A decoded sound, ready to mix: interleaved stereo frames at kAudioRate.
 struct PcmSound {
@@ -76,4 +75,4 @@ bool audioStarted();
 void setMidiOutForTest(MidiOut* midi);
 void setAudioOutForTest(AudioOut* audio);
 
-} // namespace qm::platform
+} // namespace qm::sound
