@@ -27,6 +27,12 @@ public:
         live[next] = std::move(onEnd);
         return next;
     }
+    std::uint64_t playStream(std::shared_ptr<sound::StreamSource>, sound::SoundGroup group,
+                             std::function<void()> onEnd) override {
+        played.push_back({++next, 0, group, {}});
+        live[next] = std::move(onEnd);
+        return next;
+    }
     bool playMidiFile(const std::string& path, std::function<void()> onEnd, std::uint64_t& id, std::string&) override {
         played.push_back({++next, 0, sound::SoundGroup::MidiFile, path});
         live[next] = std::move(onEnd);
