@@ -7,7 +7,7 @@
 #include "host/dialog.h"
 #include "host/dialog_answers.h"
 #include "objects/global_lock.h"
-#include "objects/multiobject.h"
+#include "interp/context.h"
 #include "graphics/graphic_objects.h"
 #include "host/key_input.h"
 #include "values/language.h"
@@ -196,10 +196,10 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
 std::optional<std::string> globalVariableText(const std::string& utf8Name) {
     LockedScope locked;
     try {
-        tmultiobject* main = mainObjectRecord();
-        if (!main) return std::nullopt;
+        tLogoVarTab* variables = globals().variables;
+        if (!variables) return std::nullopt;
         Ref<tlogoobject> name = makeWord(utf8ToCp1250(utf8Name));
-        tLogoVarDesc* d = main->findVariable(name->NameCode());
+        auto* d = static_cast<tLogoVarDesc*>(variables->FindEntry(name->NameCode()));
         if (!d || !d->Value()) return std::nullopt;
         return cp1250ToUtf8(d->Value()->PrintText(false));
     } catch (eLogoException&) {

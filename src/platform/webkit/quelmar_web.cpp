@@ -105,6 +105,32 @@ void sendSurface(cairo_surface_t* s) {
     }
 }
 
+void announceTitle(const std::string& t) {
+    if (g_lastTitle == t) return;
+    g_lastTitle = t;
+    sendLine("title " + escapeArg(g_lastTitle));
+}
+
+void titleThenFinished(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    std::string title;
+    if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+        if (jsc_value_is_string(v)) {
+            char* t = jsc_value_to_string(v);
+            if (t) title = t;
+            g_free(t);
+        }
+        g_object_unref(v);
+    }
+    if (error) g_error_free(error);
+    if (title.empty()) {
+        const char* t = webkit_web_view_get_title(g_view);
+        if (t) title = t;
+    }
+    if (!title.empty()) announceTitle(title);
+    sendLine("finished " + escapeArg(g_finishedUri));
+}
+
 void snapshotDone(GObject* source, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
     cairo_surface_t* s = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -116,13 +142,10 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer) {
     if (error) g_error_free(error);
     if (g_finishAfterFrame) {
         g_finishAfterFrame = false;
-        // The title the page has is known before its end is announced.
-        const char* t = webkit_web_view_get_title(g_view);
-        if (t && g_lastTitle != t) {
-            g_lastTitle = t;
-            sendLine("title " + escapeArg(g_lastTitle));
-        }
-        sendLine("finished " + escapeArg(g_finishedUri));
+        // The page's title is announced before its end. The view may learn it only after the load
+        // has finished, so the document is asked for it (it has it by then).
+        webkit_web_view_evaluate_javascript(g_view, "document.title", -1, nullptr, nullptr, nullptr, titleThenFinished,
+                                            nullptr);
     }
 }
 
