@@ -69,8 +69,8 @@ MciReply failed(std::string why) {
     return r;
 }
 
-std::uint64_t framesOfMillis(std::uint64_t ms) { return ms * platform::kAudioRate / 1000; }
-std::uint64_t millisOfFrames(std::uint64_t frames) { return frames * 1000 / platform::kAudioRate; }
+std::uint64_t framesOfMillis(std::uint64_t ms) { return ms * sound::kAudioRate / 1000; }
+std::uint64_t millisOfFrames(std::uint64_t frames) { return frames * 1000 / sound::kAudioRate; }
 
 } // namespace
 
@@ -102,7 +102,7 @@ struct MciInterpreter::Run {
 struct MciInterpreter::Player {
     std::string alias;
     MciDevice device = MciDevice::None;
-    std::shared_ptr<const platform::PcmSound> wave;  // waveaudio
+    std::shared_ptr<const sound::PcmSound> wave;  // waveaudio
     std::string path;                                // sequencer: the real file
     bool paused = false;
     std::uint64_t position = 0;  // frames (sequencer: milliseconds), while not playing
@@ -142,7 +142,7 @@ void MciInterpreter::stopPlayer(Player& p) {
     std::shared_ptr<Run> run = std::move(p.run);
     p.run.reset();
     p.position = p.device == MciDevice::Sequencer ? 0 : pos;
-    platform::audioOut().stop(p.soundId);
+    sound::audioOut().stop(p.soundId);
     run->ended();  // already told when the mixer has ended it; told once either way
 }
 
@@ -305,7 +305,7 @@ MciReply MciInterpreter::send(const std::string& command, std::function<void()> 
         stopPlayer(*p);
         std::string error;
         std::uint64_t id = 0;
-        if (!platform::audioOut().playMidiFile(p->path, [run] { run->ended(); }, id, error))
+        if (!sound::audioOut().playMidiFile(p->path, [run] { run->ended(); }, id, error))
             return failed(error.empty() ? "the sequencer cannot play the file" : error);
         p->soundId = id;
         p->from = p->to = 0;
@@ -319,10 +319,10 @@ MciReply MciInterpreter::send(const std::string& command, std::function<void()> 
         stopPlayer(*p);
         p->from = from;
         p->to = to;
-        auto part = std::make_shared<platform::PcmSound>();
+        auto part = std::make_shared<sound::PcmSound>();
         part->samples.assign(p->wave->samples.begin() + static_cast<std::ptrdiff_t>(from * 2),
                              p->wave->samples.begin() + static_cast<std::ptrdiff_t>(to * 2));
-        p->soundId = platform::audioOut().play(part, platform::SoundGroup::Media, [run] { run->ended(); });
+        p->soundId = sound::audioOut().play(part, sound::SoundGroup::Media, [run] { run->ended(); });
     }
     p->paused = false;
     p->run = run;

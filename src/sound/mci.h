@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "sound/audio.h"
 
 namespace qm {
 
@@ -29,7 +29,7 @@ MciDevice mciDeviceNamed(const std::string& word);
 // How the interpreter reaches files: by the name written in an open command, through the
 // engine's file opening (failures there are Logo errors and pass through).
 struct MciFileAccess {
-    std::function<std::shared_ptr<const platform::PcmSound>(const std::string& name)> loadWave;
+    std::function<std::shared_ptr<const sound::PcmSound>(const std::string& name)> loadWave;
     std::function<std::string(const std::string& name)> realFile;  // a file the synthesiser can read
 };
 

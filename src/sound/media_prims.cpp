@@ -31,7 +31,7 @@ void primPlaywave(ProcessContext& cx, int32_t n) {
     }
     if (n == 1 && input(cx, n, 0)->IsEmpty()) {
         mciInterpreter().stopDevice(MciDevice::WaveAudio, false);
-        platform::audioOut().stopGroup(platform::SoundGroup::Wave);
+        sound::audioOut().stopGroup(sound::SoundGroup::Wave);
         finish(cx, n, nullptr);
         return;
     }
@@ -78,7 +78,7 @@ void primPlayfile(ProcessContext& cx, int32_t n) {
     mci.stopDevice(device, true);
     // A MIDI file also ends every melody and closes the melodies' MIDI output.
     if (device == MciDevice::Sequencer) stopAllSound();
-    if (device == MciDevice::WaveAudio) platform::audioOut().stopGroup(platform::SoundGroup::Wave);
+    if (device == MciDevice::WaveAudio) sound::audioOut().stopGroup(sound::SoundGroup::Wave);
     MciReply r = mci.send("open \"" + name + "\" alias " + alias + " wait");
     if (!r.ok) mediaFailed(r);
     auto end = std::make_shared<SoundEnd>();

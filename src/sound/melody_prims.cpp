@@ -13,7 +13,7 @@
 #include "primitives/main_object.h"
 #include "sound/melody.h"
 #include "primitives/options.h"
-#include "platform/audio.h"
+#include "sound/audio.h"
 #include "objects/process.h"
 #include "primitives/registry.h"
 
@@ -71,7 +71,7 @@ MelodyState& melodyState(ProcessContext& cx) {
         st = fresh.get();
         g_states[p] = std::move(fresh);
     }
-    platform::MidiOut& midi = platform::midiOut();
+    sound::MidiOut& midi = sound::midiOut();
     midi.shortMessage(static_cast<uint8_t>(0xB0 | st->channel), 125, 0);
     midi.shortMessage(static_cast<uint8_t>(0xB0 | st->channel), 127, 0);
     return *st;
@@ -129,7 +129,7 @@ struct OutputUsers {
                 continue;
             }
             closePending = false;
-            if (users == 0) platform::midiOut().close();
+            if (users == 0) sound::midiOut().close();
         }
     }
 
@@ -139,9 +139,9 @@ struct OutputUsers {
         std::lock_guard<std::mutex> g(mutex);
         ++users;
         closePending = false;
-        platform::MidiOut& midi = platform::midiOut();
+        sound::MidiOut& midi = sound::midiOut();
         if (!midi.isOpen()) {
-            if (platform::audioStarted()) platform::audioOut().stopGroup(platform::SoundGroup::MidiFile);
+            if (sound::audioStarted()) sound::audioOut().stopGroup(sound::SoundGroup::MidiFile);
             if (midi.open()) {
                 everOpened = true;
                 midi.reset();
@@ -173,8 +173,8 @@ struct OutputUsers {
             ++generation;
             users = 0;
             closePending = false;
-            if (everOpened) platform::midiOut().close();
-            if (platform::audioStarted()) platform::audioOut().stopGroup(platform::SoundGroup::MidiFile);
+            if (everOpened) sound::midiOut().close();
+            if (sound::audioStarted()) sound::audioOut().stopGroup(sound::SoundGroup::MidiFile);
         }
         changed.notify_all();
     }
@@ -200,7 +200,7 @@ private:
 // Sounds the notes (none: a rest) for `ms` milliseconds. The process waits without the global
 // lock until the time is over, it is asked to stop, or all sound is stopped.
 void sound(ProcessContext& cx, MelodyState& st, const std::vector<int32_t>& notes, int32_t ms) {
-    platform::MidiOut& midi = platform::midiOut();
+    sound::MidiOut& midi = sound::midiOut();
     const auto on = static_cast<uint8_t>(0x90 | st.channel), off = static_cast<uint8_t>(0x80 | st.channel);
     const auto velocity = static_cast<uint8_t>(st.s.volume);
     for (int32_t n : notes) midi.shortMessage(on, static_cast<uint8_t>(n), velocity);
@@ -226,12 +226,12 @@ void useInstrument(MelodyState& st, int32_t program) {
     st.s.instrument = program;
     lastUsedMelodySettings().instrument = program;
     if (program == 128) return;
-    platform::midiOut().shortMessage(static_cast<uint8_t>(0xC0 | st.channel), static_cast<uint8_t>(program), 0);
+    sound::midiOut().shortMessage(static_cast<uint8_t>(0xC0 | st.channel), static_cast<uint8_t>(program), 0);
     midiChannelPool().setInstrument(st.channel, program);
 }
 
 void playElement(ProcessContext& cx, MelodyState& st, const std::string& element) {
-    const bool open = platform::midiOut().isOpen();
+    const bool open = sound::midiOut().isOpen();
     const MelodyStep step = applyMelodyElement(st.s, element, open);
     lastUsedMelodySettings() = st.s;
     switch (step.kind) {

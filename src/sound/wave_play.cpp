@@ -44,27 +44,27 @@ bool SoundEnd::wait(ProcessContext& cx) {
     return ended;
 }
 
-std::shared_ptr<const platform::PcmSound> loadWave(const std::string& name) {
+std::shared_ptr<const sound::PcmSound> loadWave(const std::string& name) {
     const std::vector<std::uint8_t> bytes = readFileByName(pkMedia, name);
     WaveDecoded decoded;
     std::string error;
     if (!decodeWave(bytes.data(), bytes.size(), decoded, error))
         throw eLogoException(erMCI, name + ": " + error, true);
-    auto sound = std::make_shared<platform::PcmSound>();
+    auto sound = std::make_shared<sound::PcmSound>();
     sound->samples = std::move(decoded.samples);
     return sound;
 }
 
-void playWaveSound(ProcessContext& cx, std::shared_ptr<const platform::PcmSound> sound, bool wait) {
-    platform::AudioOut& out = platform::audioOut();
+void playWaveSound(ProcessContext& cx, std::shared_ptr<const sound::PcmSound> sound, bool wait) {
+    sound::AudioOut& out = sound::audioOut();
     mciInterpreter().stopDevice(MciDevice::WaveAudio, false);
-    out.stopGroup(platform::SoundGroup::Wave);
+    out.stopGroup(sound::SoundGroup::Wave);
     if (!wait) {
-        out.play(std::move(sound), platform::SoundGroup::Wave, [] {});
+        out.play(std::move(sound), sound::SoundGroup::Wave, [] {});
         return;
     }
     auto end = std::make_shared<SoundEnd>();
-    const std::uint64_t id = out.play(std::move(sound), platform::SoundGroup::Wave, [end] { end->end(); });
+    const std::uint64_t id = out.play(std::move(sound), sound::SoundGroup::Wave, [end] { end->end(); });
     if (!end->wait(cx)) {
         out.stop(id);
         throw eTerminateException();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "interp/context.h"
-#include "platform/audio.h"
+#include "sound/audio.h"
 
 namespace qm {
 
@@ -40,7 +40,7 @@ std::string trimmedMediaName(const std::string& name);
 
 // Decodes a wave file read by its Logo name (trimmed, resolved as a media file, read through
 // the engine's file opening). A file that is not a playable wave is error 49 naming why.
-std::shared_ptr<const platform::PcmSound> loadWave(const std::string& name);
+std::shared_ptr<const sound::PcmSound> loadWave(const std::string& name);
 
 // Plays a wave file after stopping every wave and every media player of the wave type, and
 // waits for its end (a stop request ends the sound and raises the termination). An empty
@@ -48,6 +48,6 @@ std::shared_ptr<const platform::PcmSound> loadWave(const std::string& name);
 void playWaveAndWait(ProcessContext& cx, const std::string& name);
 
 // Plays a sound in the wave group; with `wait`, waits as playWaveAndWait does.
-void playWaveSound(ProcessContext& cx, std::shared_ptr<const platform::PcmSound> sound, bool wait);
+void playWaveSound(ProcessContext& cx, std::shared_ptr<const sound::PcmSound> sound, bool wait);
 
 } // namespace qm

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/audio.h"
-
 #if defined(QM_HAVE_ALSA)
 #include <alsa/asoundlib.h>
 #endif

@@ -1,4 +1,11 @@
-// Where the mixed sound goes: the ALSA "default" device, a WAV file, or nowhere.
+// Where the engine's mixed sound goes: the ALSA "default" device, a WAV file, or nowhere. The
+// mixer (sound/mixer.h) renders blocks of interleaved stereo 16-bit frames at kAudioRate and pushes
+// them into one sink; the sink knows nothing of what was mixed.
+//
+// Choice of sink, read when one is opened:
+//   QUELMAR_AUDIO=alsa          the default ALSA device (the default when one opens)
+//   QUELMAR_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
+//   QUELMAR_AUDIO=null          nothing is heard, still paced by the clock
 #pragma once
 
 #include <cstddef>
@@ -8,6 +15,8 @@
 #include <string>
 
 namespace qm::platform {
+
+constexpr int kAudioRate = 44100;  // frames a second; two channels, signed 16-bit
 
 class AudioSink {
 public:

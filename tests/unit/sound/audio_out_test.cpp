@@ -1,20 +1,26 @@
 // The mixer: a sampled sound ends by itself or when stopped, its onEnd runs once either way,
-// groups stop together, and a MIDI file plays through FluidSynth to its end (skipped without
-// FluidSynth or a SoundFont). Runs on the null sink, paced by the clock.
+// groups stop together, a source that streams is played whole and in order, and a MIDI file
+// plays through FluidSynth to its end (skipped without FluidSynth or a SoundFont). Runs on the null
+// sink, paced by the clock; the streaming case mixes into a WAV file of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/audio/fluidsynth_api.h"
+#include "sound/audio.h"
+#include "sound/mixer.h"
+#include "sound/synth.h"
 #include "platform/audio/sinks.h"
 
-namespace qm::platform {
+namespace qm::sound {
+
+using platform::openWavSink;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -155,5 +161,86 @@ TEST(AudioOut, BadMidiFileIsRefused) {
     EXPECT_FALSE(called);
 }
 
+// A source given its frames in pieces by another thread, as a decoder or a speech engine would:
+// render() takes what has come, and the source ends once it was told so and has given everything.
+class FedSource : public StreamSource {
+public:
+    void feed(const std::vector<std::int16_t>& piece) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_queue.insert(m_queue.end(), piece.begin(), piece.end());
+    }
+    void finish() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_finished = true;
+    }
+    bool drained() const {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_queue.empty();
+    }
+    Rendered render(float* stereo, std::size_t frames) override {
+        std::lock_guard<std::mutex> g(m_mutex);
+        const std::size_t n = std::min(frames, m_queue.size() / 2);
+        for (std::size_t i = 0; i < n * 2; ++i) stereo[i] = m_queue[i];
+        m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n * 2));
+        return {n, m_finished && m_queue.empty()};
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<std::int16_t> m_queue;
+    bool m_finished = false;
+};
+
+template <class Cond>
+bool waitUntil(Cond cond, int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!cond() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return cond();
+}
+
+// Pieces shorter and longer than the mixer's block, each fed only once the mixer has taken all
+// before it (so blocks come where the source has nothing): every frame reaches the WAV file once,
+// in the order fed, and the sound ends only after its last frame.
+TEST(Mixer, StreamFedInPiecesIsMixedWholeAndInOrder) {
+    const std::string path = ::testing::TempDir() + "/stream_in_pieces.wav";
+    auto source = std::make_shared<FedSource>();
+    std::atomic<int> ended{0};
+    int fed = 0;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::unique_ptr<AudioOut> mixer = makeMixer(openWavSink(f));
+        mixer->playStream(source, SoundGroup::Media, [&] { ++ended; });
+        for (int len : {100, 441, 1000, 7, 2000, 441, 1, 3000}) {
+            ASSERT_TRUE(waitUntil([&] { return source->drained(); }, 5000));
+            std::vector<std::int16_t> piece;
+            for (int i = 0; i < len; ++i) {
+                ++fed;
+                piece.push_back(static_cast<std::int16_t>(fed));
+                piece.push_back(static_cast<std::int16_t>(-fed));
+            }
+            source->feed(piece);
+        }
+        EXPECT_EQ(ended.load(), 0);
+        source->finish();
+        ASSERT_TRUE(waitFor(ended, 1, 5000));
+    }
+    const std::string bytes = fileBytes(path);
+    ASSERT_GE(bytes.size(), 44u);
+    ASSERT_EQ(bytes.size(), 44u + le32(bytes, 40));
+    int heard = 0;
+    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        const auto left = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+        const auto right = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at + 2]) |
+                                                     static_cast<unsigned char>(bytes[at + 3]) << 8);
+        if (left == 0 && right == 0) continue;  // a block the source had nothing for
+        ++heard;
+        ASSERT_EQ(left, heard) << "frame " << heard << " out of order or lost";
+        ASSERT_EQ(right, -heard);
+    }
+    EXPECT_EQ(heard, fed);
+}
+
 } // namespace
-} // namespace qm::platform
+} // namespace qm::sound

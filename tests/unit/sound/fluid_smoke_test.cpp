@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/fluidsynth_api.h"
+#include "sound/synth.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ double rms(const std::vector<int16_t>& s, uint32_t rate, int64_t fromMs, int64_t
 }
 
 TEST(FluidSynthSmoke, NoteIsLoudThenSilent) {
-    if (!qm::platform::fluid::api()) GTEST_SKIP() << "libfluidsynth.so.3 is not installed";
-    if (qm::platform::fluid::soundFontPath().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+    if (!qm::sound::fluid::api()) GTEST_SKIP() << "libfluidsynth.so.3 is not installed";
+    if (qm::sound::fluid::soundFontPath().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
     const std::string dir = ::testing::TempDir();
     const std::string script = dir + "/smoke.lgo", wav = dir + "/smoke.wav", log = dir + "/smoke.midi";
     std::ofstream(script) << "play \"C\nwait 1500\n";

@@ -7,28 +7,34 @@
 #include <vector>
 
 #include "sound/mci.h"
-#include "platform/audio.h"
+#include "sound/audio.h"
 #include "sound/wave_play.h"
 
 namespace qm {
 namespace {
 
-class RecordingMixer final : public platform::AudioOut {
+class RecordingMixer final : public sound::AudioOut {
 public:
     struct Played {
         std::uint64_t id;
         std::size_t frames;
-        platform::SoundGroup group;
+        sound::SoundGroup group;
         std::string midiPath;
     };
-    std::uint64_t play(std::shared_ptr<const platform::PcmSound> sound, platform::SoundGroup group,
+    std::uint64_t play(std::shared_ptr<const sound::PcmSound> sound, sound::SoundGroup group,
                        std::function<void()> onEnd) override {
         played.push_back({++next, sound->frameCount(), group, {}});
         live[next] = std::move(onEnd);
         return next;
     }
+    std::uint64_t playStream(std::shared_ptr<sound::StreamSource>, sound::SoundGroup group,
+                             std::function<void()> onEnd) override {
+        played.push_back({++next, 0, group, {}});
+        live[next] = std::move(onEnd);
+        return next;
+    }
     bool playMidiFile(const std::string& path, std::function<void()> onEnd, std::uint64_t& id, std::string&) override {
-        played.push_back({++next, 0, platform::SoundGroup::MidiFile, path});
+        played.push_back({++next, 0, sound::SoundGroup::MidiFile, path});
         live[next] = std::move(onEnd);
         id = next;
         return true;
@@ -37,7 +43,7 @@ public:
         stopped.push_back(id);
         end(id);
     }
-    void stopGroup(platform::SoundGroup) override {}
+    void stopGroup(sound::SoundGroup) override {}
     std::uint64_t playedMillis() const override { return 0; }
     // The sound has played to its end.
     void end(std::uint64_t id) {
@@ -56,17 +62,17 @@ public:
 
 class Mci : public ::testing::Test {
 protected:
-    void SetUp() override { platform::setAudioOutForTest(&mixer); }
+    void SetUp() override { sound::setAudioOutForTest(&mixer); }
     void TearDown() override {
         interpreter.closeAll();
-        platform::setAudioOutForTest(nullptr);
+        sound::setAudioOutForTest(nullptr);
     }
     RecordingMixer mixer;
     std::vector<std::string> opened;
     // a.wav lasts one second, b.wav 100 ms; .mid files are found as they are named.
-    MciInterpreter interpreter{{[this](const std::string& name) -> std::shared_ptr<const platform::PcmSound> {
+    MciInterpreter interpreter{{[this](const std::string& name) -> std::shared_ptr<const sound::PcmSound> {
                                     opened.push_back(name);
-                                    auto s = std::make_shared<platform::PcmSound>();
+                                    auto s = std::make_shared<sound::PcmSound>();
                                     s->samples.assign(name == "b.wav" ? 4410 * 2 : 44100 * 2, 0);
                                     return s;
                                 },
@@ -166,7 +172,7 @@ TEST_F(Mci, PlayedPartsGoToTheMediaGroup) {
     ASSERT_TRUE(interpreter.send("play a from 100 to 300").ok);
     ASSERT_EQ(mixer.played.size(), 1u);
     EXPECT_EQ(mixer.played[0].frames, 8820u);  // 200 ms
-    EXPECT_EQ(mixer.played[0].group, platform::SoundGroup::Media);
+    EXPECT_EQ(mixer.played[0].group, sound::SoundGroup::Media);
     ASSERT_TRUE(interpreter.send("open song.midi alias m").ok);
     ASSERT_TRUE(interpreter.send("play m").ok);
     EXPECT_EQ(mixer.played.back().midiPath, "/tmp/song.midi");

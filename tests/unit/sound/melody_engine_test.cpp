@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "sound/melody.h"
-#include "platform/audio/recording_midi_out.h"
+#include "sound/recording_midi_out.h"
 #include "test_engine.h"
 
 namespace qm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Message = platform::RecordingMidiOut::Message;
+using Message = sound::RecordingMidiOut::Message;
 
 class Capture : public TextOutput {
 public:
@@ -29,7 +29,7 @@ class MelodyEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("QUELMAR_AUDIO", "null", 0);
-        platform::setMidiOutForTest(&midi);
+        sound::setMidiOutForTest(&midi);
         std::string error;
         ASSERT_TRUE(engine.start("english", error)) << error;
         engine.context().output = &capture;
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override {
         engine.stopProcesses();
-        platform::setMidiOutForTest(nullptr);
+        sound::setMidiOutForTest(nullptr);
     }
     // Runs a line in the host's context; answers the milliseconds it took.
     int64_t run(const std::string& text) {
@@ -78,7 +78,7 @@ protected:
         return out;
     }
 
-    platform::RecordingMidiOut midi;
+    sound::RecordingMidiOut midi;
     Engine engine;
     Capture capture;
     std::vector<errorConst> errors;

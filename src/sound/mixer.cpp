@@ -1,10 +1,12 @@
-// The program's mixer and synthesiser: one thread renders 10 ms blocks, mixing the playing
-// sampled sounds, the FluidSynth synthesiser that takes the melodies' MIDI messages and the
-// MIDI-file players, and writes them to the chosen sink.
+// The program's mixer and synthesiser: one thread renders 10 ms blocks, pulling the playing
+// sources (sampled sounds, MIDI-file players, the melodies' synthesiser, whatever streams), and
+// pushes them into the chosen sink.
+#include "sound/mixer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/fluidsynth_api.h"
-#include "platform/audio.h"
-#include "platform/audio/sinks.h"
+#include "sound/synth.h"
 
-namespace qm::platform {
+namespace qm::sound {
 
 namespace {
 
@@ -33,10 +33,58 @@ bool looksLikeMidiFile(const std::string& path) {
     return n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
 }
 
+// A decoded sound, from its first frame to its last.
+class PcmSource : public StreamSource {
+public:
+    explicit PcmSource(std::shared_ptr<const PcmSound> sound) : m_sound(std::move(sound)) {}
+    Rendered render(float* stereo, std::size_t frames) override {
+        if (!m_sound) return {0, true};
+        const std::size_t total = m_sound->frameCount();
+        const std::size_t n = std::min(frames, total - std::min(m_pos, total));
+        const std::int16_t* src = m_sound->samples.data() + m_pos * 2;
+        for (std::size_t i = 0; i < n * 2; ++i) stereo[i] = src[i];
+        m_pos += n;
+        return {n, m_pos >= total};
+    }
+
+private:
+    std::shared_ptr<const PcmSound> m_sound;
+    std::size_t m_pos = 0;
+};
+
+// A FluidSynth synthesiser's output; it ends when its MIDI-file player (if any) is done.
+class SynthSource : public StreamSource {
+public:
+    Rendered render(float* stereo, std::size_t frames) override {
+        m_s16.assign(frames * 2, 0);
+        fluid::api()->fluid_synth_write_s16(synth, static_cast<int>(frames), m_s16.data(), 0, 2, m_s16.data(), 1, 2);
+        for (std::size_t i = 0; i < frames * 2; ++i) stereo[i] = m_s16[i];
+        return {frames, player && fluid::api()->fluid_player_get_status(player) == fluid::kPlayerDone};
+    }
+    fluid::Synth* synth = nullptr;
+    fluid::Player* player = nullptr;
+
+private:
+    std::vector<std::int16_t> m_s16;
+};
+
+// A Standard MIDI File played through a synthesiser of its own, freed with the source.
+class MidiFileSource : public SynthSource {
+public:
+    ~MidiFileSource() override {
+        const fluid::Api* f = fluid::api();
+        if (player) {
+            f->fluid_player_stop(player);
+            f->delete_fluid_player(player);
+        }
+        fluid::freeSynth(synth, settings);
+    }
+    fluid::Settings* settings = nullptr;
+};
+
 class Mixer : public AudioOut {
 public:
-    Mixer() {
-        m_sink = openAudioSink();
+    explicit Mixer(std::unique_ptr<platform::AudioSink> sink) : m_sink(std::move(sink)) {
         m_thread = std::thread([this] { run(); });
     }
     ~Mixer() override {
@@ -48,13 +96,8 @@ public:
         std::vector<std::function<void()>> ends;
         {
             std::lock_guard<std::mutex> g(m_mutex);
-            for (Playing& p : m_sounds) ends.push_back(std::move(p.onEnd));
-            for (MidiPlay& p : m_midis) {
-                ends.push_back(std::move(p.onEnd));
-                freeMidi(p);
-            }
-            m_sounds.clear();
-            m_midis.clear();
+            for (Playing& p : m_playing) ends.push_back(std::move(p.onEnd));
+            m_playing.clear();
         }
         for (auto& e : ends)
             if (e) e();
@@ -63,9 +106,14 @@ public:
 
     std::uint64_t play(std::shared_ptr<const PcmSound> sound, SoundGroup group,
                        std::function<void()> onEnd) override {
+        return playStream(std::make_shared<PcmSource>(std::move(sound)), group, std::move(onEnd));
+    }
+
+    std::uint64_t playStream(std::shared_ptr<StreamSource> source, SoundGroup group,
+                             std::function<void()> onEnd) override {
         std::lock_guard<std::mutex> g(m_mutex);
         const std::uint64_t id = ++m_nextId;
-        m_sounds.push_back({id, std::move(sound), 0, group, std::move(onEnd), false});
+        m_playing.push_back({id, std::move(source), group, std::move(onEnd), false});
         return id;
     }
 
@@ -76,121 +124,79 @@ public:
             error = "the file " + path + " is no Standard MIDI File";
             return false;
         }
-        MidiPlay p;
-        p.synth = fluid::newSynth(p.settings, error);
-        if (!p.synth) return false;
+        auto p = std::make_shared<MidiFileSource>();
+        p->synth = fluid::newSynth(p->settings, error);
+        if (!p->synth) return false;
         const fluid::Api* f = fluid::api();
-        p.player = f->new_fluid_player(p.synth);
-        if (!p.player || f->fluid_player_add(p.player, path.c_str()) != fluid::kOk ||
-            f->fluid_player_play(p.player) != fluid::kOk) {
+        p->player = f->new_fluid_player(p->synth);
+        if (!p->player || f->fluid_player_add(p->player, path.c_str()) != fluid::kOk ||
+            f->fluid_player_play(p->player) != fluid::kOk) {
             error = "the MIDI file " + path + " could not be read";
-            freeMidi(p);
             return false;
         }
-        p.onEnd = std::move(onEnd);
-        std::lock_guard<std::mutex> g(m_mutex);
-        p.id = id = ++m_nextId;
-        m_midis.push_back(std::move(p));
+        id = playStream(std::move(p), SoundGroup::MidiFile, std::move(onEnd));
         return true;
     }
 
     // A stopped sound ends at the next block, on the mixer's thread, like one that ran out.
     void stop(std::uint64_t id) override {
         std::lock_guard<std::mutex> g(m_mutex);
-        for (Playing& p : m_sounds)
-            if (p.id == id) p.stopped = true;
-        for (MidiPlay& p : m_midis)
+        for (Playing& p : m_playing)
             if (p.id == id) p.stopped = true;
     }
     void stopGroup(SoundGroup group) override {
         std::lock_guard<std::mutex> g(m_mutex);
-        for (Playing& p : m_sounds)
+        for (Playing& p : m_playing)
             if (p.group == group) p.stopped = true;
-        if (group == SoundGroup::MidiFile)
-            for (MidiPlay& p : m_midis) p.stopped = true;
     }
     std::uint64_t playedMillis() const override {
         return m_framesPlayed.load(std::memory_order_relaxed) * 1000 / kAudioRate;
     }
 
-    // The synthesiser of midiOut() while it is open (nil: closed).
+    // The synthesiser of midiOut() while it is open (nil: closed): it plays all the time, never ends
+    // and no group stops it.
     void setMelodySynth(fluid::Synth* s) {
         std::lock_guard<std::mutex> g(m_mutex);
-        m_melodySynth = s;
+        m_melody.synth = s;
     }
 
 private:
     struct Playing {
         std::uint64_t id;
-        std::shared_ptr<const PcmSound> sound;
-        std::size_t pos;
+        std::shared_ptr<StreamSource> source;
         SoundGroup group;
         std::function<void()> onEnd;
         bool stopped;
     };
-    struct MidiPlay {
-        std::uint64_t id = 0;
-        fluid::Settings* settings = nullptr;
-        fluid::Synth* synth = nullptr;
-        fluid::Player* player = nullptr;
-        std::function<void()> onEnd;
-        bool stopped = false;
-    };
 
-    static void freeMidi(MidiPlay& p) {
-        const fluid::Api* f = fluid::api();
-        if (p.player) {
-            f->fluid_player_stop(p.player);
-            f->delete_fluid_player(p.player);
-        }
-        fluid::freeSynth(p.synth, p.settings);
-        p.player = nullptr;
-        p.synth = nullptr;
-        p.settings = nullptr;
+    // Adds what `source` gives of one block to the mix; true when it has ended.
+    bool pull(StreamSource& source, std::vector<float>& mix, std::vector<float>& tmp) {
+        std::fill(tmp.begin(), tmp.end(), 0.0f);
+        const StreamSource::Rendered r = source.render(tmp.data(), kBlockFrames);
+        const std::size_t n = std::min<std::size_t>(r.frames, kBlockFrames);
+        for (std::size_t i = 0; i < n * 2; ++i) mix[i] += tmp[i];
+        return r.ended;
     }
 
-    static void addSynth(fluid::Synth* s, std::vector<std::int32_t>& mix, std::vector<std::int16_t>& tmp) {
-        std::fill(tmp.begin(), tmp.end(), 0);
-        fluid::api()->fluid_synth_write_s16(s, kBlockFrames, tmp.data(), 0, 2, tmp.data(), 1, 2);
-        for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += tmp[i];
-    }
-
-    // Mixes one block; collects the onEnd of what ended.
-    void render(std::vector<std::int32_t>& mix, std::vector<std::int16_t>& tmp,
-                std::vector<std::function<void()>>& ends) {
-        std::fill(mix.begin(), mix.end(), 0);
-        for (Playing& p : m_sounds) {
-            if (p.stopped || !p.sound) continue;
-            const std::size_t frames = p.sound->frameCount();
-            const std::size_t n = std::min<std::size_t>(kBlockFrames, frames - std::min(p.pos, frames));
-            const std::int16_t* src = p.sound->samples.data() + p.pos * 2;
-            for (std::size_t i = 0; i < n * 2; ++i) mix[i] += src[i];
-            p.pos += n;
-        }
-        for (auto it = m_sounds.begin(); it != m_sounds.end();) {
-            if (it->stopped || !it->sound || it->pos >= it->sound->frameCount()) {
+    // Mixes one block; collects the onEnd of what ended. A source that has nothing ready yet is
+    // silent for this block and is asked again for the next.
+    void render(std::vector<float>& mix, std::vector<float>& tmp, std::vector<std::function<void()>>& ends) {
+        std::fill(mix.begin(), mix.end(), 0.0f);
+        for (auto it = m_playing.begin(); it != m_playing.end();) {
+            const bool ended = it->stopped || !it->source || pull(*it->source, mix, tmp);
+            if (ended) {
                 ends.push_back(std::move(it->onEnd));
-                it = m_sounds.erase(it);
+                it = m_playing.erase(it);
             } else {
                 ++it;
             }
         }
-        if (m_melodySynth) addSynth(m_melodySynth, mix, tmp);
-        for (auto it = m_midis.begin(); it != m_midis.end();) {
-            if (!it->stopped) addSynth(it->synth, mix, tmp);
-            if (it->stopped || fluid::api()->fluid_player_get_status(it->player) == fluid::kPlayerDone) {
-                ends.push_back(std::move(it->onEnd));
-                freeMidi(*it);
-                it = m_midis.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        if (m_melody.synth) pull(m_melody, mix, tmp);
     }
 
     void run() {
-        std::vector<std::int32_t> mix(kBlockFrames * 2);
-        std::vector<std::int16_t> tmp(kBlockFrames * 2), out(kBlockFrames * 2);
+        std::vector<float> mix(kBlockFrames * 2), tmp(kBlockFrames * 2);
+        std::vector<std::int16_t> out(kBlockFrames * 2);
         std::vector<std::function<void()>> ends;
         const bool byDevice = m_sink->pacedByDevice();
         const auto start = std::chrono::steady_clock::now();
@@ -202,7 +208,7 @@ private:
                 render(mix, tmp, ends);
             }
             for (std::size_t i = 0; i < mix.size(); ++i)
-                out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix[i], -32768, 32767));
+                out[i] = static_cast<std::int16_t>(std::lrint(std::clamp(mix[i], -32768.0f, 32767.0f)));
             m_sink->write(out.data(), kBlockFrames);
             m_framesPlayed.fetch_add(kBlockFrames, std::memory_order_relaxed);
             for (auto& e : ends)
@@ -219,13 +225,12 @@ private:
     }
 
     std::mutex m_mutex;
-    std::vector<Playing> m_sounds;
-    std::vector<MidiPlay> m_midis;
-    fluid::Synth* m_melodySynth = nullptr;
+    std::vector<Playing> m_playing;
+    SynthSource m_melody;
     std::uint64_t m_nextId = 0;
     bool m_quit = false;
     std::atomic<std::uint64_t> m_framesPlayed{0};
-    std::unique_ptr<AudioSink> m_sink;
+    std::unique_ptr<platform::AudioSink> m_sink;
     std::thread m_thread;
 };
 
@@ -302,7 +307,7 @@ private:
 
 // Both made on first use; the synthesiser goes before the mixer at exit.
 struct AudioSystem {
-    Mixer mixer;
+    Mixer mixer{platform::openAudioSink()};
     FluidMidiOut midi{mixer};
 };
 
@@ -319,6 +324,10 @@ std::atomic<AudioOut*> g_testAudio{nullptr};
 
 } // namespace
 
+std::unique_ptr<AudioOut> makeMixer(std::unique_ptr<platform::AudioSink> sink) {
+    return std::make_unique<Mixer>(std::move(sink));
+}
+
 MidiOut& midiOut() {
     if (MidiOut* m = g_testMidi.load()) return *m;
     return audioSystem().midi;
@@ -334,4 +343,4 @@ bool audioStarted() { return g_started.load() || g_testAudio.load() != nullptr; 
 void setMidiOutForTest(MidiOut* midi) { g_testMidi.store(midi); }
 void setAudioOutForTest(AudioOut* audio) { g_testAudio.store(audio); }
 
-} // namespace qm::platform
+} // namespace qm::sound

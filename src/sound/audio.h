@@ -1,11 +1,9 @@
-// The platform's sound: one synthesiser that takes MIDI messages, and a mixer that plays
-// sampled sounds and MIDI files. Everything that is heard goes through one audio output:
-// ALSA for people, a WAV file or nothing when there is no sound card (tests, CI).
+// The engine's sound: one synthesiser that takes MIDI messages, and a mixer that pulls sources:
+// decoded sounds, MIDI files, and sources that produce their frames as they go (a decoder, a speech
+// engine). Everything that is heard goes through the one mixer (sound/mixer.h), which pushes
+// its blocks into the platform's audio sink (platform/audio/sinks.h: ALSA for people, a WAV file or
+// nothing when there is no sound card, chosen by QUELMAR_AUDIO when the mixer starts).
 //
-// Choice of output, read once when the audio is first used:
-//   QUELMAR_AUDIO=alsa          the default ALSA device (the default when one opens)
-//   QUELMAR_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
-//   QUELMAR_AUDIO=null          nothing is heard, still paced by the clock
 //   QUELMAR_MIDI_LOG=PATH       also writes every MIDI message the synthesiser gets, one per line:
 //                          "<ms since the audio started> <status> <data1> <data2>" in decimal
 // The synthesiser is FluidSynth with a General MIDI SoundFont (QUELMAR_SOUNDFONT, else the first
@@ -22,14 +20,31 @@
 #include <string>
 #include <vector>
 
-namespace qm::platform {
+#include "platform/audio/sinks.h"
 
-constexpr int kAudioRate = 44100;  // frames a second; two channels, signed 16-bit
+namespace qm::sound {
+
+constexpr int kAudioRate = platform::kAudioRate;  // frames a second; two channels, signed 16-bit
 
 // A decoded sound, ready to mix: interleaved stereo frames at kAudioRate.
 struct PcmSound {
     std::vector<std::int16_t> samples;  // left, right, left, right, ...
     std::size_t frameCount() const { return samples.size() / 2; }
+};
+
+// A sound the mixer pulls block by block on its own thread.
+class StreamSource {
+public:
+    struct Rendered {
+        std::size_t frames;  // frames written, at most those asked for
+        bool ended;          // nothing more will come: the source is done once these are played
+    };
+    virtual ~StreamSource() = default;
+    // Writes up to `frames` interleaved stereo frames at kAudioRate into `stereo`, on the scale of
+    // 16-bit samples (-32768 to 32767; the mix is clipped there). Must not wait: a source that has
+    // nothing ready yet answers fewer frames and not ended, is silent for the rest of the block and
+    // is asked again for the next one.
+    virtual Rendered render(float* stereo, std::size_t frames) = 0;
 };
 
 class MidiOut {
@@ -55,6 +70,10 @@ public:
     // frame has been played or the sound was stopped. Answers an id for stop().
     virtual std::uint64_t play(std::shared_ptr<const PcmSound> sound, SoundGroup group,
                                std::function<void()> onEnd) = 0;
+    // Starts a source at once, mixed with whatever plays; onEnd runs once, after its last frame
+    // or when it was stopped. The mixer keeps the source until then.
+    virtual std::uint64_t playStream(std::shared_ptr<StreamSource> source, SoundGroup group,
+                                     std::function<void()> onEnd) = 0;
     // Plays a Standard MIDI File through a synthesiser of its own; false (and no onEnd) when
     // it cannot be read or there is no synthesiser. The error text says why.
     virtual bool playMidiFile(const std::string& path, std::function<void()> onEnd,
@@ -76,4 +95,4 @@ bool audioStarted();
 void setMidiOutForTest(MidiOut* midi);
 void setAudioOutForTest(AudioOut* audio);
 
-} // namespace qm::platform
+} // namespace qm::sound

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qm::platform::fluid {
+namespace qm::sound::fluid {
 
 struct Settings;
 struct Synth;
@@ -54,4 +54,4 @@ std::string soundFontPath();
 Synth* newSynth(Settings*& settings, std::string& error);
 void freeSynth(Synth* synth, Settings* settings);
 
-} // namespace qm::platform::fluid
+} // namespace qm::sound::fluid

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio.h"
+#include "sound/audio.h"
 
-namespace qm::platform {
+namespace qm::sound {
 
 class RecordingMidiOut : public MidiOut {
 public:
@@ -61,4 +61,4 @@ private:
     std::vector<Message> m_messages;
 };
 
-} // namespace qm::platform
+} // namespace qm::sound

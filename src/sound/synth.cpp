@@ -1,21 +1,20 @@
 // Loading FluidSynth at run time and making synthesisers with the General MIDI SoundFont.
-#include "platform/audio/fluidsynth_api.h"
-
-#include <dlfcn.h>
-#include <sys/stat.h>
+#include "sound/synth.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
-#include "platform/audio.h"
+#include "platform/dynamic_library.h"
+#include "sound/audio.h"
 
-namespace qm::platform::fluid {
+namespace qm::sound::fluid {
 
 namespace {
 
 bool fileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 // FluidSynth reports its own warnings on stderr; ours are enough.
@@ -23,7 +22,7 @@ void quietLog(int, const char*, void*) {}
 
 template <class F>
 bool bind(void* lib, F& slot, const char* name) {
-    slot = reinterpret_cast<F>(::dlsym(lib, name));
+    slot = reinterpret_cast<F>(platform::librarySymbol(lib, name));
     return slot != nullptr;
 }
 
@@ -34,7 +33,7 @@ const Api* api() {
     static bool loaded = false;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = ::dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+        void* lib = platform::loadLibrary("libfluidsynth.so.3");
         if (!lib) return;
         bool ok = true;
 #define QM_BIND(f) ok = bind(lib, a.f, #f) && ok
@@ -122,4 +121,4 @@ void freeSynth(Synth* synth, Settings* settings) {
     if (settings) f->delete_fluid_settings(settings);
 }
 
-} // namespace qm::platform::fluid
+} // namespace qm::sound::fluid
