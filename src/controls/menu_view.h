@@ -64,7 +64,7 @@ public:
     // The area the columns are kept within (the window's).
     void setArea(Rect area) { m_area = area; }
     // A drop-down or popup column is open, or the bar is in keyboard mode: the keys are the menu's.
-    bool active() const { return !m_columns.empty() || m_barHot >= 0 && m_keyboard; }
+    bool active() const { return !m_columns.empty() || (m_barHot >= 0 && m_keyboard); }
     bool open() const { return !m_columns.empty(); }
 
     // Draws the bar (when a bar) and the open columns into `target`, clipped to `clip`.

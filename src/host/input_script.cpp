@@ -7,6 +7,7 @@
 #include "host/dialog.h"
 #include "host/dialog_answers.h"
 #include "objects/global_lock.h"
+#include "objects/multiobject.h"
 #include "graphics/graphic_objects.h"
 #include "host/key_input.h"
 #include "values/language.h"
@@ -175,6 +176,11 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
                 if (gt == std::string::npos) break;
                 start = gt + 1;
             }
+        } else if (cmd == "waitfor") {
+            c.kind = Kind::WaitFor;
+            if (w.size() != 3) return fail("waitfor needs a variable's name and a value");
+            c.text = w[1];
+            c.answerText = w[2];
         } else if (cmd == "snapshot") {
             c.kind = Kind::Snapshot;
             if (w.size() != 2) return fail("snapshot needs one file name");
@@ -185,6 +191,20 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
         out.push_back(std::move(c));
     }
     return true;
+}
+
+std::optional<std::string> globalVariableText(const std::string& utf8Name) {
+    LockedScope locked;
+    try {
+        tmultiobject* main = mainObjectRecord();
+        if (!main) return std::nullopt;
+        Ref<tlogoobject> name = makeWord(utf8ToCp1250(utf8Name));
+        tLogoVarDesc* d = main->findVariable(name->NameCode());
+        if (!d || !d->Value()) return std::nullopt;
+        return cp1250ToUtf8(d->Value()->PrintText(false));
+    } catch (eLogoException&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<Point> visibleObjectCentre(const std::string& utf8Name) {
@@ -301,6 +321,16 @@ void InputScriptRun::run() {
         case Kind::Wait:
             if (!pause(std::chrono::milliseconds(c.milliseconds))) break;
             break;
+        case Kind::WaitFor: {
+            // Until the variable holds the value, looked at every 20 ms for a minute at the most.
+            const auto deadline = std::chrono::steady_clock::now() + kLongestWaitFor;
+            bool held = false, stopped = false;
+            while (!(held = globalVariableText(c.text) == c.answerText) && std::chrono::steady_clock::now() < deadline)
+                if ((stopped = !pause(std::chrono::milliseconds(20)))) break;
+            if (!held && !stopped && m_report)
+                m_report("line " + std::to_string(c.line) + ": " + c.text + " did not become " + c.answerText);
+            break;
+        }
         case Kind::Move:
             if (place(c, c.where, a)) mouse(EventType::MouseMove, a, c, held);
             break;
@@ -350,7 +380,7 @@ void InputScriptRun::run() {
                 key(ch == " " ? "space" : ch, capital ? std::uint32_t{platform::kShift} : 0u, c);
             }
             break;
-        case Kind::Answer: DialogAnswers::instance().push({c.text, c.answerText}); break;
+        case Kind::Answer: DialogAnswers::instance().push({c.text, c.answerText, {}}); break;
         case Kind::Menu: {
             // A popup shown takes it; else the bar, when it has such an item; else the next popup.
             std::shared_ptr<PendingDialog> shown = DialogBoard::instance().shown();

@@ -1,4 +1,4 @@
-// Input scripts: a run driven as a person drives it, one command a line (wait, click, press,
+// Input scripts: a run driven as a person drives it, one command a line (wait, waitfor, click, press,
 // release, doubleclick, move, drag, key, type, answer, menu, snapshot). `menu A > B` chooses from the
 // menu bar by captions, or, when a popup menu is shown or the bar has no such item, from the popup
 // (the one shown, else the next one shown); `answer Cancel` dismisses a popup. The script's mouse and keys
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,15 +29,16 @@ struct ScriptPlace {
 };
 
 struct InputCommand {
-    enum class Kind { Wait, Click, Press, Release, DoubleClick, Move, Drag, Key, Type, Answer, Snapshot, Menu };
+    enum class Kind { Wait, WaitFor, Click, Press, Release, DoubleClick, Move, Drag, Key, Type, Answer, Snapshot, Menu };
     Kind kind = Kind::Wait;
     int line = 0;
     std::int64_t milliseconds = 0;
     ScriptPlace where, to;  // to: drag only
     platform::MouseButton button = platform::MouseButton::Left;
     std::uint32_t modifiers = 0;  // platform::Modifier bits
-    std::string text;             // key: its name; type: the text; answer: the button; snapshot: the file
-    std::string answerText;       // answer: the text of an input dialog
+    std::string text;             // key: its name; type: the text; answer: the button; snapshot: the file;
+                                  // waitfor: the variable's name
+    std::string answerText;       // answer: the text of an input dialog; waitfor: the value awaited
     std::vector<std::string> menu;  // menu: the captions, from the bar's (or the popup's) item on
 };
 
@@ -61,6 +63,13 @@ public:
 // no such object, it is hidden or it is on another page. The name is found as the page's objects
 // find it. Takes the global lock.
 std::optional<Point> visibleObjectCentre(const std::string& utf8Name);
+
+// The print form (UTF-8) of the project's global variable of that name; none when it has no value.
+// Takes the global lock.
+std::optional<std::string> globalVariableText(const std::string& utf8Name);
+
+// How long `waitfor` waits for its value before it says so and goes on.
+inline constexpr std::chrono::seconds kLongestWaitFor{60};
 
 // Runs a script on a thread of its own; commands that fail (a name that is no visible object, a
 // snapshot that cannot be written) are told through `report` and the script goes on.

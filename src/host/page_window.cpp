@@ -11,6 +11,26 @@
 
 namespace qm {
 
+namespace {
+
+// What closes a menu as a person does: Esc, and a press of the left button outside every menu.
+platform::Event escapeKey() {
+    platform::Event e{};
+    e.type = platform::EventType::KeyDown;
+    e.key = platform::Key::Escape;
+    return e;
+}
+platform::Event pressOutside() {
+    platform::Event e{};
+    e.type = platform::EventType::MouseDown;
+    e.x = -1;
+    e.y = -1;
+    e.button = platform::MouseButton::Left;
+    return e;
+}
+
+} // namespace
+
 namespace detail {
 
 // What a surface's repaint hook reaches. The hook may be running on a drawing thread at the very
@@ -234,7 +254,7 @@ void PageWindow::setMenuBar(std::vector<MenuEntry> items, std::function<void(con
 
 void PageWindow::openPopup(std::vector<MenuEntry> items, Point at, std::function<void(const std::vector<int>&)> done) {
     if (m_overPage) leave();  // the page loses the mouse to the menu
-    if (m_menuBar && m_menuBar->active()) m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+    if (m_menuBar && m_menuBar->active()) m_menuBar->handle(escapeKey());
     m_popup = MenuView::popup(std::move(items), at, m_picture.bounds());
     m_popupDone = std::move(done);
     menusChanged();
@@ -289,8 +309,8 @@ bool PageWindow::chooseFromMenuBar(const std::vector<std::string>& captions) {
     if (!e || !e->submenu.empty()) return false;
     // From a closed bar, as a hand starts.
     if (m_menuBar->active()) {
-        m_menuBar->handle({.type = EventType::MouseDown, .x = -1, .y = -1, .button = platform::MouseButton::Left});
-        if (m_menuBar->active()) m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+        m_menuBar->handle(pressOutside());
+        if (m_menuBar->active()) m_menuBar->handle(escapeKey());
         menusChanged();
     }
     auto send = [this](EventType type, const Rect& r) {
@@ -315,8 +335,8 @@ bool PageWindow::chooseFromMenuBar(const std::vector<std::string>& captions) {
     }
     // A greyed item leaves its menu open: a person gives up with a click beside it.
     if (m_menuBar && m_menuBar->open()) {
-        m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
-        m_menuBar->handle({.type = EventType::KeyDown, .key = platform::Key::Escape});
+        m_menuBar->handle(escapeKey());
+        m_menuBar->handle(escapeKey());
         m_menuBar->changed();
         menusChanged();
     }

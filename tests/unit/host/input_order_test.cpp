@@ -63,5 +63,35 @@ TEST_F(InputOrderTest, AClickAndTheKeyRightAfterItArriveInThatOrder) {
     keyboard().focusHook = focusKey;
 }
 
+// A script waits for the project, not for a time: the key after `waitfor` comes only once the
+// variable holds the value, however long the project takes to get there.
+TEST_F(InputOrderTest, AKeyAfterWaitforComesOnceTheVariableHoldsTheValue) {
+    engine.startEmptyProject();
+    ASSERT_EQ(runScript(engine, "make \"ready 0\rlaunch [repeat 5 [wait 20 make \"ready :ready + 1]]\r"), 0);
+    std::vector<std::string> readyAtKey;
+    {
+        LockedScope locked;
+        auto focus = keyboard().focusHook;
+        keyboard().focusHook = [&, focus](const KeyRecord& k) {
+            if (!k.release) readyAtKey.push_back(*globalVariableText("ready"));
+            return focus && focus(k);
+        };
+    }
+    std::vector<InputCommand> commands;
+    std::string why;
+    ASSERT_TRUE(parseInputScript("waitfor ready 5\nkey a\n", commands, why)) << why;
+    WindowRunOptions options;
+    options.backend = "headless";
+    options.input = commands;
+    options.endWhenIdle = true;
+    std::vector<std::string> reports;
+    options.report = [&reports](const std::string& m) { reports.push_back(m); };
+    ASSERT_TRUE(runInPageWindow(engine, options, why)) << why;
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_EQ(readyAtKey, std::vector<std::string>{"5"});
+    LockedScope locked;
+    keyboard().focusHook = focusKey;
+}
+
 } // namespace
 } // namespace qm

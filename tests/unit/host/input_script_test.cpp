@@ -202,6 +202,7 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"click 1\n", "line 1: click needs a place: X Y in pixels of the page, or an object's name"},
         {"key nosuch\n", "line 1: no key is named nosuch"},
         {"drag a\n", "line 1: drag needs two places, each X Y or an object's name"},
+        {"waitfor done\n", "line 1: waitfor needs a variable's name and a value"},
     };
     for (const auto& c : cases) {
         std::vector<InputCommand> commands;
@@ -212,14 +213,17 @@ TEST(InputScript, BadLinesNameTheirLine) {
 }
 
 TEST(InputScript, StoppingEndsAWaitAtOnce) {
-    RecordingTarget t;
-    std::vector<InputCommand> commands;
-    std::string error;
-    ASSERT_TRUE(parseInputScript("wait 100000\nkey a\n", commands, error));
-    InputScriptRun r(commands, t, {});
-    r.stop();
-    r.waitUntilDone(nullptr);
-    EXPECT_TRUE(t.events.empty());
+    for (const char* script : {"wait 100000\nkey a\n", "waitfor nosuch 1\nkey a\n"}) {
+        SCOPED_TRACE(script);
+        RecordingTarget t;
+        std::vector<InputCommand> commands;
+        std::string error;
+        ASSERT_TRUE(parseInputScript(script, commands, error));
+        InputScriptRun r(commands, t, {});
+        r.stop();
+        r.waitUntilDone(nullptr);
+        EXPECT_TRUE(t.events.empty());
+    }
 }
 
 } // namespace
