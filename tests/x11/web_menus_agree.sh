@@ -56,19 +56,18 @@ LOGO
 link_x=60
 link_y=30
 
-# Headless: an input script has no wait for a condition, so its waits leave the browser time to
-# load (page A's "ready" and page B's title come before the menus either way: the project waits).
+# Headless: the input script waits for the project's variables as the window run waits for its lines.
 cat >"$work/webmenu.script" <<SCRIPT
-wait 5000
+waitfor loaded 1
 click $link_x $link_y
-wait 3000
+waitfor loaded 2
 menu File > Open
-wait 300
+waitfor step 1
 key f10
 key down
 key down
 key enter
-wait 300
+waitfor step 2
 answer OK
 menu Help
 SCRIPT
