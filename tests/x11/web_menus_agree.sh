@@ -126,8 +126,9 @@ xd_wait_line "$work/window.out" asking
 at="$("$xd_picture_tool" --dialog "$xd_window")" || fail "no message box shown"
 # shellcheck disable=SC2086  # X and Y
 set -- $at
-[ "$1" -lt 514 ] && [ "$2" -ge "$bar" ] && [ "$2" -lt $((370 + bar)) ] ||
+if [ "$1" -ge 514 ] || [ "$2" -lt "$bar" ] || [ "$2" -ge $((370 + bar)) ]; then
   fail "the message box's title bar ($at) does not lie over the web window"
+fi
 [ "$(xd_pixel "$1" "$2")" = 0a246a ] || fail "the window does not show the message box at $at"
 xd_key enter
 xd_wait_line "$work/window.out" answered
