@@ -8,7 +8,6 @@
 #include "host/dialog_answers.h"
 #include "objects/global_lock.h"
 #include "interp/context.h"
-#include "objects/multiobject.h"
 #include "graphics/graphic_objects.h"
 #include "host/key_input.h"
 #include "values/language.h"
@@ -197,13 +196,12 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
 std::optional<std::string> globalVariableText(const std::string& utf8Name) {
     LockedScope locked;
     try {
-        // Where make keeps what no procedure binds (not the main object's own variables).
-        const tLogoVarTab* variables = globals().variables;
+        tLogoVarTab* variables = globals().variables;
         if (!variables) return std::nullopt;
         Ref<tlogoobject> name = makeWord(utf8ToCp1250(utf8Name));
-        tlogoobject* value = variables->GetOrNil(name->NameCode());
-        if (!value) return std::nullopt;
-        return cp1250ToUtf8(value->PrintText(false));
+        auto* d = static_cast<tLogoVarDesc*>(variables->FindEntry(name->NameCode()));
+        if (!d || !d->Value()) return std::nullopt;
+        return cp1250ToUtf8(d->Value()->PrintText(false));
     } catch (eLogoException&) {
         return std::nullopt;
     }

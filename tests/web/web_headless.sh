@@ -43,15 +43,17 @@ LOGO
 
 # Page A's links, in the page's pixels: "go to B" at the top, "new window" 100 lower, the button
 # 200 lower; the web window's page starts at 10 10.
+# The clicks that must open nothing get a moment each to show a fault; the rest waits for the page.
 cat >"$work/web.script" <<SCRIPT
-wait 4000
+waitfor done 1
+wait 1000
 snapshot $work/a.png
 click 60 140
 wait 800
 click 60 240
 wait 1500
 click 60 40
-wait 6000
+waitfor done 3
 SCRIPT
 
 QUELMAR_BACKEND=headless "$quelmar" --seconds 40 --input "$work/web.script" run "$work/web.lgo" >"$work/out" 2>"$work/err"

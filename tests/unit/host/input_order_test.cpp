@@ -73,7 +73,7 @@ TEST_F(InputOrderTest, AKeyAfterWaitforComesOnceTheVariableHoldsTheValue) {
         LockedScope locked;
         auto focus = keyboard().focusHook;
         keyboard().focusHook = [&, focus](const KeyRecord& k) {
-            if (!k.release) readyAtKey.push_back(globalVariableText("ready").value_or("no value"));
+            if (!k.release) readyAtKey.push_back(globalVariableText("ready").value_or("none"));
             return focus && focus(k);
         };
     }
