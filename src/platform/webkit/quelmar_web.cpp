@@ -105,44 +105,30 @@ void sendSurface(cairo_surface_t* s) {
     }
 }
 
-// The load whose end is being announced: its number (loads are counted as they start) and address.
-struct Finishing {
-    unsigned load;
-    std::string uri;
-};
-unsigned g_loadNumber = 0;
-
-// The title the page has goes before its end is announced. WebKit may tell the view's title only
-// after the load has finished, so the page's document is asked for it.
-void titleRead(GObject* source, GAsyncResult* result, gpointer data) {
-    Finishing* f = static_cast<Finishing*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    std::string title;
-    bool known = false;
-    if (value && jsc_value_is_string(value)) {
-        char* t = jsc_value_to_string(value);
-        title = t ? t : "";
-        known = t != nullptr;
-        g_free(t);
-    } else if (const char* t = webkit_web_view_get_title(g_view)) {
-        title = t;
-        known = true;
-    }
-    if (value) g_object_unref(value);
-    if (error) g_error_free(error);
-    // A load started meanwhile has a title of its own to tell.
-    if (known && f->load == g_loadNumber && g_lastTitle != title) {
-        g_lastTitle = title;
-        sendLine("title " + escapeArg(g_lastTitle));
-    }
-    sendLine("finished " + escapeArg(f->uri));
-    delete f;
+void announceTitle(const std::string& t) {
+    if (g_lastTitle == t) return;
+    g_lastTitle = t;
+    sendLine("title " + escapeArg(g_lastTitle));
 }
 
-void announceFinished() {
-    webkit_web_view_evaluate_javascript(g_view, "document.title", -1, nullptr, nullptr, nullptr, titleRead,
-                                        new Finishing{g_loadNumber, g_finishedUri});
+void titleThenFinished(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    std::string title;
+    if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+        if (jsc_value_is_string(v)) {
+            char* t = jsc_value_to_string(v);
+            if (t) title = t;
+            g_free(t);
+        }
+        g_object_unref(v);
+    }
+    if (error) g_error_free(error);
+    if (title.empty()) {
+        const char* t = webkit_web_view_get_title(g_view);
+        if (t) title = t;
+    }
+    if (!title.empty()) announceTitle(title);
+    sendLine("finished " + escapeArg(g_finishedUri));
 }
 
 void snapshotDone(GObject* source, GAsyncResult* result, gpointer) {
@@ -156,7 +142,10 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer) {
     if (error) g_error_free(error);
     if (g_finishAfterFrame) {
         g_finishAfterFrame = false;
-        announceFinished();
+        // The page's title is announced before its end. The view may learn it only after the load
+        // has finished, so the document is asked for it (it has it by then).
+        webkit_web_view_evaluate_javascript(g_view, "document.title", -1, nullptr, nullptr, nullptr, titleThenFinished,
+                                            nullptr);
     }
 }
 
@@ -190,10 +179,7 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     const std::string u = uri ? uri : "";
     busy();
     switch (event) {
-    case WEBKIT_LOAD_STARTED:
-        ++g_loadNumber;
-        sendLine("started " + escapeArg(u));
-        break;
+    case WEBKIT_LOAD_STARTED: sendLine("started " + escapeArg(u)); break;
     case WEBKIT_LOAD_REDIRECTED: break;
     case WEBKIT_LOAD_COMMITTED:
         g_lastTitle.clear();
