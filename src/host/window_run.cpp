@@ -225,8 +225,10 @@ public:
 
     // Returns once the window has handled every event delivered so far. The loop takes at most one
     // injected event between two rounds of its tasks, so as many rounds as events injected (and one
-    // for the delivering tasks themselves) see them all handled.
+    // more) see them all handled. The count is read once the delivering tasks still queued have run
+    // (one round first): read before, it would miss the events they inject.
     void settle() {
+        m_backend.call([] {});
         const std::uint64_t rounds = m_injected.load() + 1;
         for (std::uint64_t i = 0; i < rounds; ++i) m_backend.call([] {});
     }

@@ -13,7 +13,7 @@ ref="$3"
 xd_picture_tool="$4"
 
 xd_answer() {
-  "$xd_picture_tool" --dialog "$xd_window" || fail "no dialog to answer $1"
+  "$xd_picture_tool" --dialog "$xd_window" >/dev/null || fail "no dialog to answer $1"
   case "$1" in
     Yes) xd_key enter ;;
     No) xd_key tab; xd_key enter ;;

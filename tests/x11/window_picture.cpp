@@ -5,9 +5,14 @@
 // otherwise (the window's picture is written to KEEP.png when it is named), 2 for a usage error.
 //   window_picture --dialog WINDOW-ID [SECONDS]
 // Waits until the window shows one of the engine's dialogs (its title bar: a row of at least 40
-// pixels in the controls' selection colour), 10 seconds at most; exits 0 when it does, 1 when not.
+// pixels in the controls' selection colour), 10 seconds at most; exits 0 when it does, printing the
+// middle of that row (X Y, in the window's pixels), 1 when not.
+//   window_picture --pixel WINDOW-ID|PICTURE.png X Y
+// Prints the colour (RRGGBB) the window shows, or the picture has, at X Y; exits 1 when there is no
+// such window, picture or pixel.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -21,16 +26,20 @@ namespace {
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 } // namespace
 
-// Whether the window shows a dialog's title bar.
-bool showsDialog(const qm::Bitmap& b) {
+// The middle of the first row of a dialog's title bar the window shows, if it shows one.
+std::optional<std::pair<int, int>> dialogTitleBar(const qm::Bitmap& b) {
     for (int y = 0; y < b.height(); ++y) {
         int run = 0;
-        for (int x = 0; x < b.width(); ++x) {
-            run = (b.pixel(x, y) & 0xFFFFFF) == qm::look::kSelection ? run + 1 : 0;
-            if (run >= 40) return true;
+        for (int x = 0; x <= b.width(); ++x) {
+            if (x < b.width() && (b.pixel(x, y) & 0xFFFFFF) == qm::look::kSelection) {
+                ++run;
+                continue;
+            }
+            if (run >= 40) return std::pair{x - run / 2 - 1, y};
+            run = 0;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 int waitForDialog(const char* id, double seconds) {
@@ -42,20 +51,61 @@ int waitForDialog(const char* id, double seconds) {
     }
     XSetErrorHandler(ignoreXError);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    bool shown = false;
+    std::optional<std::pair<int, int>> bar;
     do {
         XWindowAttributes a;
         if (!XGetWindowAttributes(display, window, &a)) break;
-        shown = showsDialog(qm::test::readWindowPixels(display, window, a.width, a.height));
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (!shown && std::chrono::steady_clock::now() < until);
+        bar = dialogTitleBar(qm::test::readWindowPixels(display, window, a.width, a.height));
+        if (!bar) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (!bar && std::chrono::steady_clock::now() < until);
     XCloseDisplay(display);
-    if (!shown) std::fprintf(stderr, "window %s shows no dialog\n", id);
-    return shown ? 0 : 1;
+    if (!bar) {
+        std::fprintf(stderr, "window %s shows no dialog\n", id);
+        return 1;
+    }
+    std::printf("%d %d\n", bar->first, bar->second);
+    return 0;
+}
+
+int printPixel(const std::string& what, int x, int y) {
+    qm::Bitmap b;
+    if (what.size() > 4 && what.compare(what.size() - 4, 4, ".png") == 0) {
+        std::string error;
+        std::optional<qm::Bitmap> picture = qm::readPng(what, error);
+        if (!picture) {
+            std::fprintf(stderr, "%s: %s\n", what.c_str(), error.c_str());
+            return 1;
+        }
+        b = std::move(*picture);
+    } else {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) {
+            std::fprintf(stderr, "no X display\n");
+            return 1;
+        }
+        XSetErrorHandler(ignoreXError);
+        const ::Window window = std::strtoul(what.c_str(), nullptr, 0);
+        XWindowAttributes a;
+        const bool there = XGetWindowAttributes(display, window, &a);
+        if (there) b = qm::test::readWindowPixels(display, window, a.width, a.height);
+        XCloseDisplay(display);
+        if (!there) {
+            std::fprintf(stderr, "no window %s\n", what.c_str());
+            return 1;
+        }
+    }
+    if (x < 0 || y < 0 || x >= b.width() || y >= b.height()) {
+        std::fprintf(stderr, "%d %d is outside %s (%d x %d)\n", x, y, what.c_str(), b.width(), b.height());
+        return 1;
+    }
+    const qm::Rgb p = b.pixel(x, y);
+    std::printf("%02x%02x%02x\n", p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF);
+    return 0;
 }
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--dialog") return waitForDialog(argv[2], argc > 3 ? std::atof(argv[3]) : 10);
+    if (argc == 5 && std::string(argv[1]) == "--pixel") return printPixel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc < 3) {
         std::fprintf(stderr, "usage: window_picture WINDOW-ID REFERENCE.png [KEEP.png]\n");
         return 2;

@@ -18,6 +18,12 @@
 #                               answer by the test's xd_answer BUTTON [TEXT]; `snapshot NAME` checks
 #                               that the window shows REFERENCES/NAME (needs xd_picture_tool, the
 #                               window_picture program; without it snapshots are not checked)
+#   xd_wait_line FILE LINE [S]  waits until FILE holds the whole line LINE (S seconds at most,
+#                               10 unless told); fails otherwise, showing FILE
+#   xd_pixel X Y                the colour (RRGGBB) the window shows at X Y (needs xd_picture_tool)
+#   xd_wait_pixel X Y COLOUR [S] waits until the window shows COLOUR (RRGGBB) at X Y, or, with
+#                               COLOUR written !RRGGBB, anything else (S seconds at most, 10
+#                               unless told); fails otherwise
 #   xd_end [FILE]               waits for the run to end; fails when it failed (showing FILE)
 #   xd_same REFERENCE GOT WHAT  fails unless the two files are the same bytes (GOT is kept in /tmp)
 #   xd_same_output REF GOT      fails unless the two texts are the same (a diff otherwise)
@@ -147,6 +153,31 @@ xd_replay() {
       *) fail "this replay does not know: $_cmd" ;;
     esac
   done || exit 1
+}
+
+xd_wait_line() {
+  _tries=$(( ${3:-10} * 20 ))
+  while ! grep -qxF "$2" "$1" 2>/dev/null; do
+    _tries=$((_tries - 1))
+    [ "$_tries" -gt 0 ] || fail "no line \"$2\" came: $(cat "$1")"
+    sleep 0.05
+  done
+}
+
+xd_pixel() { "$xd_picture_tool" --pixel "$xd_window" "$1" "$2"; }
+
+xd_wait_pixel() {
+  _tries=$(( ${4:-10} * 20 ))
+  while :; do
+    _got="$(xd_pixel "$1" "$2")"
+    case "$3" in
+      !*) [ -n "$_got" ] && [ "$_got" != "${3#!}" ] && return 0 ;;
+      *) [ "$_got" = "$3" ] && return 0 ;;
+    esac
+    _tries=$((_tries - 1))
+    [ "$_tries" -gt 0 ] || fail "the window shows $_got at $1 $2, not $3"
+    sleep 0.05
+  done
 }
 
 xd_end() {
