@@ -90,8 +90,7 @@ if awaits '^text/plain;charset=utf-8$' xclip -o -selection clipboard -t TARGETS;
 else
   check "a 1.2 MB text both ways" "first" "$(timeout 5 xclip -o -selection clipboard | head -c 40) $(cat "$big/engine.out")"
 fi
-kill $engine 2>/dev/null
-wait $engine 2>/dev/null
+stop_serving
 
 # A picture of 840 x 840 pixels of noise (a PNG of about 2.1 MB): from an engine to xclip, from
 # xclip into a second engine, and from that engine again; both PNGs are the same bytes, so every
@@ -110,8 +109,7 @@ for round in 1 2; do
     echo "FAIL: round $round: the engine did not take the clipboard: $(cat engine.out)"
     fail=1
   fi
-  kill $engine 2>/dev/null
-  wait $engine 2>/dev/null
+  stop_serving
 done
 size=$(stat -c %s p1.png 2>/dev/null || echo 0)
 check "a PNG of more than 2 MB" "yes" "$([ "$size" -gt 2000000 ] && echo yes || echo "no: $size bytes")"

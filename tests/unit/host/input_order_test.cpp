@@ -3,6 +3,7 @@
 // backend), are seen by the Logo side click first, every time.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,40 @@
 namespace qm {
 namespace {
 
-class InputOrderTest : public testing::EngineFixture {};
+class InputOrderTest : public testing::EngineFixture {
+protected:
+    // Calls `seen` for each key press as it reaches the keyboard, before the window's own handling.
+    void watchKeyPresses(std::function<void()> seen) {
+        LockedScope locked;
+        auto focus = keyboard().focusHook;
+        keyboard().focusHook = [seen = std::move(seen), focus](const KeyRecord& k) {
+            if (!k.release) seen();
+            return focus && focus(k);
+        };
+    }
+    void TearDown() override {
+        {
+            LockedScope locked;
+            keyboard().focusHook = focusKey;
+        }
+        testing::EngineFixture::TearDown();
+    }
+    // Runs the page in a headless window driven by `script` until the script and its events are done;
+    // what the script could not do is a failure.
+    void runHeadless(const std::string& script) {
+        std::vector<InputCommand> commands;
+        std::string why;
+        ASSERT_TRUE(parseInputScript(script, commands, why)) << why;
+        WindowRunOptions options;
+        options.backend = "headless";
+        options.input = commands;
+        options.endWhenIdle = true;
+        std::vector<std::string> reports;
+        options.report = [&reports](const std::string& m) { reports.push_back(m); };
+        ASSERT_TRUE(runInPageWindow(engine, options, why)) << why;
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+};
 
 TEST_F(InputOrderTest, AClickAndTheKeyRightAfterItArriveInThatOrder) {
     constexpr int kRounds = 100;
@@ -34,33 +68,14 @@ TEST_F(InputOrderTest, AClickAndTheKeyRightAfterItArriveInThatOrder) {
 
     // When each key press reaches the keyboard, how many clicks the button has had by then.
     std::vector<std::uint64_t> clicksBeforeKey;
-    {
-        LockedScope locked;
-        auto focus = keyboard().focusHook;
-        keyboard().focusHook = [&, focus](const KeyRecord& k) {
-            if (!k.release) clicksBeforeKey.push_back(button->actionSerial);
-            return focus && focus(k);
-        };
-    }
+    watchKeyPresses([&] { clicksBeforeKey.push_back(button->actionSerial); });
     std::string script;
     for (int i = 0; i < kRounds; ++i) script += "click b1\nkey a\n";
-    std::vector<InputCommand> commands;
-    std::string why;
-    ASSERT_TRUE(parseInputScript(script, commands, why)) << why;
-    WindowRunOptions options;
-    options.backend = "headless";
-    options.input = commands;
-    options.endWhenIdle = true;
-    std::vector<std::string> reports;
-    options.report = [&reports](const std::string& m) { reports.push_back(m); };
-    ASSERT_TRUE(runInPageWindow(engine, options, why)) << why;
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    runHeadless(script);
 
     std::vector<std::uint64_t> expected;
     for (int i = 1; i <= kRounds; ++i) expected.push_back(static_cast<std::uint64_t>(i));
     EXPECT_EQ(clicksBeforeKey, expected);
-    LockedScope locked;
-    keyboard().focusHook = focusKey;
 }
 
 // A script waits for the project, not for a time: the key after `waitfor` comes only once the
@@ -69,28 +84,9 @@ TEST_F(InputOrderTest, AKeyAfterWaitforComesOnceTheVariableHoldsTheValue) {
     engine.startEmptyProject();
     ASSERT_EQ(runScript(engine, "make \"ready 0\rlaunch [repeat 5 [wait 20 make \"ready :ready + 1]]\r"), 0);
     std::vector<std::string> readyAtKey;
-    {
-        LockedScope locked;
-        auto focus = keyboard().focusHook;
-        keyboard().focusHook = [&, focus](const KeyRecord& k) {
-            if (!k.release) readyAtKey.push_back(globalVariableText("ready").value_or("none"));
-            return focus && focus(k);
-        };
-    }
-    std::vector<InputCommand> commands;
-    std::string why;
-    ASSERT_TRUE(parseInputScript("waitfor ready 5\nkey a\n", commands, why)) << why;
-    WindowRunOptions options;
-    options.backend = "headless";
-    options.input = commands;
-    options.endWhenIdle = true;
-    std::vector<std::string> reports;
-    options.report = [&reports](const std::string& m) { reports.push_back(m); };
-    ASSERT_TRUE(runInPageWindow(engine, options, why)) << why;
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    watchKeyPresses([&] { readyAtKey.push_back(globalVariableText("ready").value_or("none")); });
+    runHeadless("waitfor ready 5\nkey a\n");
     EXPECT_EQ(readyAtKey, std::vector<std::string>{"5"});
-    LockedScope locked;
-    keyboard().focusHook = focusKey;
 }
 
 } // namespace
