@@ -113,7 +113,8 @@ public:
         std::lock_guard<std::mutex> g(m_mutex);
         return m_state;
     }
-    void seek(std::int64_t position) override;
+    void seek(std::int64_t position) override { seekRange(position, kMediaToEnd); }
+    void seekRange(std::int64_t position, std::int64_t stop) override;
     std::int64_t position() const override;
     std::uint64_t latestFrame(Bitmap& out, std::uint64_t serial) const override;
     std::size_t readAudio(float* stereo, std::size_t frames, bool& ended) override;
@@ -152,6 +153,7 @@ private:
     bool m_seekPending = false;
     std::int64_t m_seekTarget = 0;
     bool m_atEnd = false;
+    std::int64_t m_stopAt = kMediaToEnd;  // where running ends
     mutable std::int64_t m_lastPosition = 0;
 
     mutable std::mutex m_frameMutex;  // the newest picture
@@ -339,12 +341,15 @@ void GstMediaStream::pause() {
     gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
 }
 
-void GstMediaStream::seek(std::int64_t position) {
+void GstMediaStream::seekRange(std::int64_t position, std::int64_t stop) {
     {
         std::lock_guard<std::mutex> g(m_mutex);
         if (m_state == MediaState::Stopped) return;
         position = std::max<std::int64_t>(position, 0);
         if (m_info.duration > 0) position = std::min(position, m_info.duration);
+        if (stop != kMediaToEnd && (stop < position || (m_info.duration > 0 && stop >= m_info.duration)))
+            stop = stop < position ? position : kMediaToEnd;
+        m_stopAt = stop;
         m_seekPending = true;
         m_seekTarget = position;
         m_lastPosition = position;
@@ -355,14 +360,16 @@ void GstMediaStream::seek(std::int64_t position) {
         m_ringStart = m_ringFrames = 0;
         m_audioEos = false;
     }
-    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            position * 100);
+    gst_element_seek(m_pipeline, 1.0, GST_FORMAT_TIME,
+                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                     position * 100, GST_SEEK_TYPE_SET,
+                     stop == kMediaToEnd ? static_cast<gint64>(GST_CLOCK_TIME_NONE) : stop * 100);
 }
 
 std::int64_t GstMediaStream::position() const {
     std::lock_guard<std::mutex> g(m_mutex);
     if (m_seekPending) return m_seekTarget;
+    if (m_atEnd && m_stopAt != kMediaToEnd) return m_stopAt;
     if (m_atEnd && m_info.duration > 0) return m_info.duration;
     if (m_state == MediaState::Stopped) return m_lastPosition;
     gint64 p = 0;

@@ -172,6 +172,28 @@ TEST_F(MediaFiles, RunsToTheEndAndCompletes) {
     ASSERT_TRUE(notices.waitFor(MediaNoticeKind::Completed));
 }
 
+TEST_F(MediaFiles, RunningEndsAtAStop) {
+    std::string error;
+    auto s = openFile("sound.mp3", error);
+    ASSERT_TRUE(s) << error;
+    Notices notices;
+    notices.attach(*s);
+    s->seekRange(kMediaUnitsPerSecond / 2, kMediaUnitsPerSecond);
+    ASSERT_TRUE(notices.waitFor(MediaNoticeKind::PositionChanged));
+    const auto started = std::chrono::steady_clock::now();
+    s->run();
+    ASSERT_TRUE(notices.waitFor(MediaNoticeKind::Completed));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms) << "half a second played, not less";
+    EXPECT_EQ(s->position(), kMediaUnitsPerSecond);
+    // A plain seek runs to the end again.
+    notices.clear();
+    s->seek(kMediaUnitsPerSecond * 3 / 2);
+    ASSERT_TRUE(notices.waitFor(MediaNoticeKind::PositionChanged));
+    s->run();
+    ASSERT_TRUE(notices.waitFor(MediaNoticeKind::Completed));
+    EXPECT_EQ(s->position(), s->info().duration);
+}
+
 TEST_F(MediaFiles, PauseStopsThePosition) {
     std::string error;
     auto s = openFile("video.webm", error);
