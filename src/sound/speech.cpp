@@ -94,7 +94,7 @@ private:
 struct Utterance {
     std::shared_ptr<SpeechStream> stream;
     std::atomic<bool> superseded{false};
-    std::uint64_t soundId = 0;
+    std::uint64_t soundId = 0;  // set before others see the utterance
 };
 
 bool sameLetters(const std::string& a, const std::string& b) {
@@ -131,14 +131,15 @@ public:
     void say(const std::string& utf8) override {
         auto u = std::make_shared<Utterance>();
         u->stream = std::make_shared<SpeechStream>();
+        std::shared_ptr<SpeechStream> stream = u->stream;
+        // Playing before it is the current one, so that whoever silences it knows its sound.
+        u->soundId = audioOut().playStream(stream, SoundGroup::Speech, [stream] { stream->gone(); });
         std::shared_ptr<Utterance> old;
         {
             std::lock_guard<std::mutex> g(m_mutex);
             old = std::exchange(m_current, u);
         }
         if (old) silence(*old);
-        std::shared_ptr<SpeechStream> stream = u->stream;
-        u->soundId = audioOut().playStream(stream, SoundGroup::Speech, [stream] { stream->gone(); });
         post([this, u, utf8] {
             if (!m_synth || u->superseded.load()) {
                 u->stream->finish();
