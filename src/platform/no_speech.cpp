@@ -3,6 +3,6 @@
 
 namespace qm::platform {
 
-std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() { return nullptr; }
+std::unique_ptr<SpeechSynthesiser> openBuiltSpeechSynthesiser() { return nullptr; }
 
 } // namespace qm::platform

@@ -1,6 +1,6 @@
 // The platform's speech synthesiser: the voices it has, the voice it speaks with, and text turned
 // into sound. Built with espeak-ng when its library is there (platform/espeak/); without it there
-// is no synthesiser and openSpeechSynthesiser() gives nil.
+// is none. Above the platform it is opened through services() (platform/services.h).
 //
 // Threads: the synthesiser keeps state of its own for the whole process. Make it, use it and let
 // it go on one thread only (sound/speech.cpp owns that thread), and make at most one at a time.
@@ -39,8 +39,8 @@ public:
                        const std::function<bool(const std::int16_t* samples, std::size_t count)>& piece) = 0;
 };
 
-// The synthesiser, or nil when this build or this machine has none (the library or its voice data
-// is missing).
-std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser();
+// The synthesiser this build has, or nil when it has none or this machine lacks its voice data
+// (the system services' synthesiser).
+std::unique_ptr<SpeechSynthesiser> openBuiltSpeechSynthesiser();
 
 } // namespace qm::platform

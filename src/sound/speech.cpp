@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/services.h"
 #include "sound/audio.h"
 
 namespace qm::sound {
@@ -24,8 +25,9 @@ namespace {
 
 static_assert(kAudioRate == 2 * platform::kSpeechRate, "speech is doubled to the mixer's rate");
 
-// At most this much sound is made ahead of what plays; a longer text is made as it is heard.
-constexpr std::size_t kMostAhead = std::size_t(platform::kSpeechRate) * 20;
+// At most this much sound (two minutes, 5 MB) is made ahead of what plays; a longer text is made
+// as it is heard.
+constexpr std::size_t kMostAhead = std::size_t(platform::kSpeechRate) * 120;
 
 // Synthesised speech on its way to the mixer: the speech thread pushes mono samples at the
 // synthesiser's rate, the mixer takes them as stereo at twice that rate, every second frame
@@ -145,11 +147,9 @@ public:
                 u->stream->finish();
                 return;
             }
-            m_synthesising.store(true);
             m_synth->speak(utf8, [&u](const std::int16_t* s, std::size_t count) {
                 return u->stream->push(s, count, u->superseded);
             });
-            m_synthesising.store(false);
             u->stream->finish();
         });
     }
@@ -214,11 +214,11 @@ private:
         if (u.soundId) audioOut().stop(u.soundId);
     }
 
-    // The synthesiser cannot take a new voice while it makes sound: what it still makes then is
-    // given up first, as a new text would be.
+    // The voice changes between texts: what was said before is made with the voice it was said
+    // with. The wait is for the speech thread's queue, which is short unless a long text is being
+    // made as it is heard (kMostAhead).
     bool choose(const std::string& spec, const std::string& listedName) {
         if (!m_hasSynth) return false;
-        if (m_synthesising.load()) stop();
         bool ok = false;
         runAndWait([&] { ok = m_synth->selectVoice(spec); });
         if (ok) {
@@ -254,7 +254,7 @@ private:
     }
 
     void run() {
-        std::unique_ptr<platform::SpeechSynthesiser> synth = platform::openSpeechSynthesiser();
+        std::unique_ptr<platform::SpeechSynthesiser> synth = platform::services().openSpeechSynthesiser();
         if (synth) {
             m_voices = synth->voices();
             // The synthesiser's own default voice: British English, else its first.
@@ -296,7 +296,6 @@ private:
     std::vector<platform::SpeechVoice> m_voices;  // set before m_started, then only read
     std::string m_voiceName;
     std::shared_ptr<Utterance> m_current;
-    std::atomic<bool> m_synthesising{false};
     platform::SpeechSynthesiser* m_synth = nullptr;  // the speech thread's only
     std::thread m_thread;
 };

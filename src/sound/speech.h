@@ -4,7 +4,8 @@
 //
 // Nothing here waits for sound to be made: say() hands the text to the speech thread and returns.
 // Only the first use waits for the synthesiser to start (it reads its voice data), and choosing a
-// voice by the synthesiser's own rules waits for the speech thread to try it.
+// voice waits for the speech thread to have made the texts said before it (they keep their voice)
+// and to try the new one.
 #pragma once
 
 #include <cstdint>

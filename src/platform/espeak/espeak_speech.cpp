@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() {
+std::unique_ptr<SpeechSynthesiser> openBuiltSpeechSynthesiser() {
     if (g_open.exchange(true)) return nullptr;  // espeak-ng has room for one
     auto s = std::make_unique<EspeakSynthesiser>();
     if (!s->start()) return nullptr;  // its end lets espeak-ng go and makes room again

@@ -139,6 +139,21 @@ TEST(Speech, NewTextSilencesTheOneBefore) {
     EXPECT_TRUE(capture().last().stopped);
 }
 
+// A voice chosen right after a text leaves that text alone: it is heard whole, in its own voice.
+TEST(Speech, VoiceChosenAfterATextLetsItBeHeard) {
+    if (!haveSpeech()) GTEST_SKIP() << "no speech synthesiser";
+    ASSERT_TRUE(speech().chooseVoiceBySpec("en"));
+    const std::size_t alone = framesOf("hello");
+    speech().say("hello");
+    const CapturingAudio::Played said = capture().last();
+    ASSERT_TRUE(speech().chooseListedVoice("Czech"));
+    speech().settle();
+    EXPECT_FALSE(capture().last().stopped);
+    EXPECT_EQ(capture().last().id, said.id);
+    // The synthesiser's pauses differ a little from one text to the next.
+    EXPECT_NEAR(double(renderAll(*said.source).size() / 2), double(alone), alone * 0.05);
+}
+
 TEST(Speech, VoicesChosenByListNameOrTheSynthesisersWay) {
     if (!haveSpeech()) GTEST_SKIP() << "no speech synthesiser";
     const std::vector<platform::SpeechVoice> voices = speech().voices();
