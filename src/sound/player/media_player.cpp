@@ -809,11 +809,12 @@ void tlogovideo::visibilityChanged(bool shown) {
 
 double frameAtUnits(std::int64_t units, double rate) {
     // A hair over the exact quotient, so that the first unit of a frame counts as that frame.
-    return std::floor(static_cast<double>(units) * rate / kMediaUnitsPerSecond + 1e-6);
+    return std::floor(static_cast<double>(units) * rate / kMediaUnitsPerSecond + 1e-9);
 }
 
 std::int64_t unitsOfFrame(double frame, double rate) {
-    return static_cast<std::int64_t>(std::ceil(frame * kMediaUnitsPerSecond / rate - 1e-6));
+    // Rounding up: a unit past the start is still in the frame, a unit before it is not.
+    return static_cast<std::int64_t>(std::ceil(frame * kMediaUnitsPerSecond / rate));
 }
 
 void setMediaOpenerForTest(MediaOpener opener) { testOpener() = std::move(opener); }

@@ -38,10 +38,9 @@ void drawSymbol(Bitmap& b, BarPart part, bool down, Point o, Rgb ink, const Rect
         break;
     case BarPart::Mute: {  // a loudspeaker: sound waves beside it, or a red cross when muted
         for (int y = 4; y < 7; ++y) span(b, o.x, o.x + 3, o.y + y, ink, clip);
-        for (int y = 1; y < 10; ++y) {
-            const int reach = y < 4 ? y - 1 : y > 6 ? 9 - y : 3;
-            span(b, o.x + 3, o.x + 4 + reach, o.y + y, ink, clip);
-        }
+        // The cone widens to the right, a column at a time.
+        for (int i = 0; i < 4; ++i)
+            for (int y = 3 - i; y <= 7 + i; ++y) span(b, o.x + 3 + i, o.x + 4 + i, o.y + y, ink, clip);
         if (down) {
             const Rgb red = ink == kShadow ? kShadow : rgb(192, 0, 0);
             for (int i = 0; i < 5; ++i) {
