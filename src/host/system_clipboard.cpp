@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "values/language.h"
+#include "platform/services.h"
 
 namespace qm {
 
@@ -74,7 +75,7 @@ void SystemClipboardHost::publish(std::vector<ClipItem> items) {
 }
 
 void useSystemClipboard() {
-    if (std::unique_ptr<platform::Clipboard> system = platform::openSystemClipboard())
+    if (std::unique_ptr<platform::Clipboard> system = platform::services().openClipboard())
         clipboard().setHost(std::make_shared<SystemClipboardHost>(std::move(system)));
 }
 

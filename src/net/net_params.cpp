@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "objects/process.h"
+#include "platform/services.h"
+#include "platform/sockets.h"
 #include "values/language.h"
 
 namespace qm {
@@ -170,14 +172,14 @@ TnetParams::Outcome TnetParams::connectClient(tLogoprocess* self, std::string& r
         host = m_host;
         port = m_port;
     }
-    std::vector<platform::SocketAddress> addresses = platform::sockets().resolve(host, port, reason);
+    std::vector<platform::SocketAddress> addresses = platform::services().sockets().resolve(host, port, reason);
     if (addresses.empty()) return Outcome::CannotConnect;
     Lock l(m_mutex);
     closeClientLocked();
     releaseServerLocked();
     m_connectFailed = false;
     m_connectReason.clear();
-    const SocketId id = platform::sockets().connect(addresses, callback(), reason);
+    const SocketId id = platform::services().sockets().connect(addresses, callback(), reason);
     if (!id) return Outcome::CannotConnect;
     m_client = id;
     ++m_linkSerial;
@@ -193,7 +195,7 @@ TnetParams::Outcome TnetParams::connectClient(tLogoprocess* self, std::string& r
 TnetParams::Outcome TnetParams::startServer(const std::string& bindAddress, std::string& reason) {
     if (!claimServer(this)) return Outcome::ServerTaken;
     // What the server tells about itself; the look-up may wait on the name service.
-    platform::EndpointNames me = platform::sockets().thisHost();
+    platform::EndpointNames me = platform::services().sockets().thisHost();
     int port = 0;
     {
         std::lock_guard g(m_mutex);
@@ -201,16 +203,16 @@ TnetParams::Outcome TnetParams::startServer(const std::string& bindAddress, std:
         if (m_listener) return Outcome::Ok;
         port = m_port;
     }
-    const SocketId id = platform::sockets().listen(port, bindAddress, callback(), reason);
+    const SocketId id = platform::services().sockets().listen(port, bindAddress, callback(), reason);
     if (!id) {
         std::lock_guard g(m_mutex);
         releaseServerLocked();
         return Outcome::CannotListen;
     }
-    const int actual = platform::sockets().localPort(id);
+    const int actual = platform::services().sockets().localPort(id);
     std::lock_guard g(m_mutex);
     if (m_listener) {  // another process of this object got there first
-        platform::sockets().close(id);
+        platform::services().sockets().close(id);
         return Outcome::Ok;
     }
     m_listener = id;
@@ -229,7 +231,7 @@ void TnetParams::disconnect() {
 }
 
 void TnetParams::closeClientLocked() {
-    if (m_client) platform::sockets().close(m_client);
+    if (m_client) platform::services().sockets().close(m_client);
     m_client = 0;
     m_clientUp = false;
     m_clientReader.clear();
@@ -242,10 +244,10 @@ void TnetParams::closeClientLocked() {
 }
 
 void TnetParams::releaseServerLocked() {
-    for (auto& [id, c] : m_connections) platform::sockets().close(id);
+    for (auto& [id, c] : m_connections) platform::services().sockets().close(id);
     m_connections.clear();
     if (m_listener) {
-        platform::sockets().close(m_listener);
+        platform::services().sockets().close(m_listener);
         m_listener = 0;
         m_nick.clear();
         ++m_linkSerial;
@@ -319,7 +321,7 @@ void TnetParams::failureStatus(SocketFailure f) {
 
 void TnetParams::sendFrame(SocketId to, char kind, const std::vector<std::string>& names, const std::string& payload) {
     const std::string frame = encodeFrame(kind, names, payload);
-    platform::sockets().send(to, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
+    platform::services().sockets().send(to, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
 }
 
 bool TnetParams::send(char kind, const std::vector<std::string>& recipients, const std::string& payload) {
@@ -346,7 +348,7 @@ void TnetParams::serverSend(char kind, std::vector<std::string> names, const std
     const std::string frame = encodeFrame(kind, {sender}, payload);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
     for (auto& [id, c] : m_connections)
-        if (!c.nickname.empty() && isAddressed(c.nickname, sender, recipients)) platform::sockets().send(id, bytes);
+        if (!c.nickname.empty() && isAddressed(c.nickname, sender, recipients)) platform::services().sockets().send(id, bytes);
     if (isAddressed(m_nick, sender, recipients)) {
         NetMessage m;
         m.kind = kind;
@@ -418,7 +420,7 @@ void TnetParams::onSocket(const SocketEvent& e) {
     }
     if (e.kind == SocketEventKind::Accepted) {
         if (!m_listener || e.socket != m_listener) {
-            if (e.peer) platform::sockets().close(e.peer);  // for a server that is gone
+            if (e.peer) platform::services().sockets().close(e.peer);  // for a server that is gone
             return;
         }
         if (!e.peer) {
@@ -426,8 +428,8 @@ void TnetParams::onSocket(const SocketEvent& e) {
             return;
         }
         Connection& c = m_connections[e.peer];
-        c.names = platform::sockets().names(e.peer);
-        if (m_readingStopped) platform::sockets().setReading(e.peer, false);
+        c.names = platform::services().sockets().names(e.peer);
+        if (m_readingStopped) platform::services().sockets().setReading(e.peer, false);
         ++m_linkSerial;
         status({"trialconnection", c.names.remoteHost, c.names.remoteAddress, {}});
         return;
@@ -457,7 +459,7 @@ void TnetParams::clientEvent(const SocketEvent& e) {
     switch (e.kind) {
     case SocketEventKind::Connected: {
         m_clientUp = true;
-        if (m_readingStopped) platform::sockets().setReading(m_client, false);
+        if (m_readingStopped) platform::services().sockets().setReading(m_client, false);
         const std::string nick = m_wanted.empty() ? m_clientWord : m_wanted;
         sendFrame(m_client, 'a', {nick}, nick);
         notifyLocked();
@@ -531,8 +533,8 @@ void TnetParams::messageTaken(const NetMessage& m) {
 
 void TnetParams::setReadingLocked(bool on) {
     m_readingStopped = !on;
-    if (m_client) platform::sockets().setReading(m_client, on);
-    for (auto& [id, c] : m_connections) platform::sockets().setReading(id, on);
+    if (m_client) platform::services().sockets().setReading(m_client, on);
+    for (auto& [id, c] : m_connections) platform::services().sockets().setReading(id, on);
 }
 
 // A client's message at its server. Until its greeting a client is nobody and is not listened

@@ -3,6 +3,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "platform/services.h"
 #ifdef QM_HAVE_X11
 #include "platform/x11/x11_backend.h"
 #endif
@@ -13,11 +14,29 @@ namespace {
 
 std::unique_ptr<Backend> createHeadless(std::string&) { return std::make_unique<HeadlessBackend>(); }
 
+// Headless runs keep their clipboard to themselves.
+Services& headlessServices() {
+    static SystemServices s;
+    return s;
+}
+
+#ifdef QM_HAVE_X11
+// With a display, the clipboard is the one other programs share.
+class X11Services : public SystemServices {
+public:
+    std::unique_ptr<Clipboard> openClipboard() override { return openX11Clipboard(); }
+};
+Services& x11Services() {
+    static X11Services s;
+    return s;
+}
+#endif
+
 constexpr BackendEntry kBackends[] = {
 #ifdef QM_HAVE_X11
-    {"x11", createX11Backend},
+    {"x11", createX11Backend, x11Services},
 #endif
-    {"headless", createHeadless},
+    {"headless", createHeadless, headlessServices},
 };
 
 } // namespace
@@ -33,23 +52,21 @@ std::unique_ptr<Backend> createBackend(std::string_view name, std::string& error
     return nullptr;
 }
 
-std::unique_ptr<Clipboard> openSystemClipboard() {
-    const char* forced = std::getenv("QUELMAR_BACKEND");
-    const std::string_view chosen = forced && *forced ? forced : "";
+std::string_view chosenBackendName() {
+    if (const char* forced = std::getenv("QUELMAR_BACKEND"); forced && *forced) return forced;
     [[maybe_unused]] const char* display = std::getenv("DISPLAY");
 #ifdef QM_HAVE_X11
-    if ((chosen.empty() && display && *display) || chosen == "x11") return openX11Clipboard();
+    if (display && *display) return "x11";
 #endif
-    return nullptr;
+    return "headless";
 }
 
-std::unique_ptr<Backend> chooseBackend(std::string& error) {
-    if (const char* forced = std::getenv("QUELMAR_BACKEND"); forced && *forced) return createBackend(forced, error);
-    [[maybe_unused]] const char* display = std::getenv("DISPLAY");
-#ifdef QM_HAVE_X11
-    if (display && *display) return createBackend("x11", error);
-#endif
-    return createBackend("headless", error);
+Services& servicesOf(std::string_view backendName) {
+    for (const BackendEntry& entry : kBackends)
+        if (entry.name == backendName) return entry.services();
+    return headlessServices();
 }
+
+std::unique_ptr<Backend> chooseBackend(std::string& error) { return createBackend(chosenBackendName(), error); }
 
 } // namespace qm::platform

@@ -90,6 +90,7 @@ struct HostRequest {
 };
 
 class Window;
+class Services;
 
 // The mouse cursor over a window: the window system's default, none, one of its shapes, or a picture.
 enum class CursorShape : std::uint8_t {
@@ -258,14 +259,11 @@ public:
     virtual void own(std::vector<std::pair<std::string, std::vector<std::uint8_t>>> items) = 0;
 };
 
-// The window system's clipboard when the backend of the start-up choice (chooseBackend) has one;
-// empty otherwise (headless runs keep their clipboard to themselves).
-std::unique_ptr<Clipboard> openSystemClipboard();
-
 // The backends compiled into this build, in order of preference.
 struct BackendEntry {
     std::string_view name;
     std::unique_ptr<Backend> (*create)(std::string& error);
+    Services& (*services)();  // what the engine uses beside the windows (platform/services.h)
 };
 std::span<const BackendEntry> backends();
 
@@ -274,5 +272,8 @@ std::unique_ptr<Backend> createBackend(std::string_view name, std::string& error
 // The start-up choice: QUELMAR_BACKEND when set, else x11 when DISPLAY is set (and x11 was built),
 // else headless. Empty with `error` set when the chosen backend cannot start.
 std::unique_ptr<Backend> chooseBackend(std::string& error);
+// The name of that choice; the services of a backend by name (those of headless for an unknown one).
+std::string_view chosenBackendName();
+Services& servicesOf(std::string_view backendName);
 
 } // namespace qm::platform

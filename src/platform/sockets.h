@@ -98,7 +98,4 @@ public:
     virtual EndpointNames names(SocketId id) = 0;
 };
 
-// The socket layer of this machine (POSIX sockets).
-Sockets& sockets();
-
 } // namespace qm::platform

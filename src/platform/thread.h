@@ -7,11 +7,12 @@
 
 namespace qm::platform {
 
-// Stack of a Logo process: enough for the deepest nesting the evaluator allows.
+// Stack of a Logo process on this machine: enough for the deepest nesting the evaluator allows.
 constexpr size_t kProcessStackSize = size_t(512) << 20;
 
-// Runs fn on a new thread with the given stack and waits for it to end.
-void runOnLargeStack(const std::function<void()>& fn, size_t stackSize = kProcessStackSize);
+// Runs fn on a new thread with the given stack (0: a Logo process's, as services() says) and waits for
+// it to end.
+void runOnLargeStack(const std::function<void()>& fn, size_t stackSize = 0);
 
 // A joinable thread with a large stack. The body must not throw. Whoever owns the
 // handle joins it; a handle destroyed while still joinable joins first, so that no
@@ -23,8 +24,9 @@ public:
     LargeStackThread& operator=(const LargeStackThread&) = delete;
     ~LargeStackThread();
 
-    // False when the system refused the thread (the body then never runs).
-    bool start(std::function<void()> body, size_t stackSize = kProcessStackSize);
+    // False when the system refused the thread (the body then never runs). A stack size of 0 is a
+    // Logo process's (services().processStackSize()).
+    bool start(std::function<void()> body, size_t stackSize = 0);
     void join();
     bool joinable() const { return m_started; }
 

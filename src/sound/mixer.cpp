@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sound/synth.h"
+#include "platform/services.h"
 
 namespace qm::sound {
 
@@ -307,7 +308,7 @@ private:
 
 // Both made on first use; the synthesiser goes before the mixer at exit.
 struct AudioSystem {
-    Mixer mixer{platform::openAudioSink()};
+    Mixer mixer{platform::services().openAudioSink()};
     FluidMidiOut midi{mixer};
 };
 

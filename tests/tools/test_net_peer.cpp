@@ -9,6 +9,7 @@
 
 #include "net/frame.h"
 #include "objects/global_lock.h"
+#include "platform/services.h"
 #include "platform/sockets.h"
 #include "primitives/registry.h"
 #include "test_primitives.h"
@@ -55,7 +56,7 @@ void primRawConnect(ProcessContext& cx, int32_t n) {
         id = g_nextPeer++;
         g_peers[id] = RawPeer{};
         std::string why;
-        std::vector<platform::SocketAddress> to = platform::sockets().resolve("127.0.0.1", port, why);
+        std::vector<platform::SocketAddress> to = platform::services().sockets().resolve("127.0.0.1", port, why);
         auto callback = [id](const platform::SocketEvent& e) {
             std::lock_guard g(g_mutex);
             RawPeer& peer = g_peers[id];
@@ -64,7 +65,7 @@ void primRawConnect(ProcessContext& cx, int32_t n) {
             if (e.kind == platform::SocketEventKind::Data) peer.received.append(reinterpret_cast<const char*>(e.data.data()), e.data.size());
             g_changed.notify_all();
         };
-        const platform::SocketId s = platform::sockets().connect(to, callback, why);
+        const platform::SocketId s = platform::services().sockets().connect(to, callback, why);
         g_peers[id].socket = s;
         if (s) {
             g_changed.wait_for(l, std::chrono::seconds(20), [&] { return g_peers[id].connected || g_peers[id].closed; });
@@ -79,7 +80,7 @@ void primRawConnect(ProcessContext& cx, int32_t n) {
 void primRawSend(ProcessContext& cx, int32_t n) {
     const std::string bytes = textOf(cx, n, 1);
     std::lock_guard g(g_mutex);
-    platform::sockets().send(peerOf(cx, n, 0).socket,
+    platform::services().sockets().send(peerOf(cx, n, 0).socket,
                              std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     finish(cx, n, nullptr);
 }
@@ -98,7 +99,7 @@ void primRawClosedP(ProcessContext& cx, int32_t n) {
 
 void primRawClose(ProcessContext& cx, int32_t n) {
     std::lock_guard g(g_mutex);
-    platform::sockets().close(peerOf(cx, n, 0).socket);
+    platform::services().sockets().close(peerOf(cx, n, 0).socket);
     finish(cx, n, nullptr);
 }
 
@@ -110,14 +111,14 @@ std::map<int32_t, std::vector<platform::SocketId>> g_taken;
 void primRawListen(ProcessContext& cx, int32_t n) {
     std::string why;
     auto port = std::make_shared<int32_t>(0);
-    const platform::SocketId s = platform::sockets().listen(0, "127.0.0.1",
+    const platform::SocketId s = platform::services().sockets().listen(0, "127.0.0.1",
         [port](const platform::SocketEvent& e) {
             std::lock_guard g(g_mutex);
             if (e.kind == platform::SocketEventKind::Accepted && e.peer) g_taken[*port].push_back(e.peer);
         }, why);
     if (!s) throw eLogoException(erServerSetting);
     std::lock_guard g(g_mutex);
-    *port = platform::sockets().localPort(s);
+    *port = platform::services().sockets().localPort(s);
     finish(cx, n, makeInt(*port));
 }
 
@@ -126,7 +127,7 @@ void primRawDrop(ProcessContext& cx, int32_t n) {
     tlogoobject* p = input(cx, n, 0);
     if (!p->IsNumber()) throw eLogoException(erExpectNumber, p);
     std::lock_guard g(g_mutex);
-    for (platform::SocketId s : g_taken[p->ToInt()]) platform::sockets().close(s);
+    for (platform::SocketId s : g_taken[p->ToInt()]) platform::services().sockets().close(s);
     g_taken[p->ToInt()].clear();
     finish(cx, n, nullptr);
 }

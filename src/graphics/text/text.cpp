@@ -1,11 +1,11 @@
-// Fonts through fontconfig and FreeType; drawing and measuring code page 1250 text.
+// Fonts found by the system (platform/system/fonts.h) and read with FreeType; drawing and measuring
+// code page 1250 text.
 #include "graphics/text/text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,33 +16,23 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/system/fonts.h"
 #include "platform/system/system.h"
 #include "values/language.h"
 
-#ifdef QM_SANITIZED
-// fontconfig drops pieces of the system configuration it parses (the patterns of its rejectfont
-// rules) once per process; LeakSanitizer is told so here, where fontconfig enters every program.
-// Only one such hook may exist in a program: add further libraries to this list.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// The list of suppressions used is not printed at exit: a program's standard error holds only
-// what the program says.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
 
 namespace qm {
 
 namespace {
 
-// FreeType faces and the fontconfig configuration are not safe to share between threads; every
-// use goes through this lock (text is drawn far less often than lines, so one lock is enough).
+// FreeType faces are not safe to share between threads; every use goes through this lock (text is drawn far less often than lines, so one lock is enough).
 std::mutex g_mutex;
 FT_Library g_library = nullptr;
-FcConfig* g_config = nullptr;
 std::map<std::string, std::shared_ptr<const Font>> g_cache;
 
 // Some of those faces hold bitmaps only, which the system's configuration usually rejects. Projects
 // name them (System is the default face of labels), and drawing them unturned is the rule for bitmap
-// faces anyway, so they are listed here by family and found before fontconfig is asked.
+// faces anyway, so they are listed here by family and found before the system is asked.
 struct BitmapFace {
     std::string family;
     std::string file;
@@ -66,10 +56,8 @@ bool initLocked() {
         g_library = nullptr;
         return false;
     }
-    g_config = FcInitLoadConfigAndFonts();
-    // Folders of fonts that projects name but that the system's fontconfig does not index (Wine's).
+    // Folders of fonts that projects name but that the system's index leaves out (Wine's).
     for (const std::string& dir : platform::extraFontFolders()) {
-        if (g_config) FcConfigAppFontAddDir(g_config, reinterpret_cast<const FcChar8*>(dir.c_str()));
         // In name order, so that of two files with one family the same one wins on every machine.
         std::vector<std::filesystem::path> files;
         std::error_code ec;
@@ -209,50 +197,20 @@ std::shared_ptr<const Font> Font::open(const FontRequest& request) {
             font->m_embolden = request.bold && !b.bold;
         }
     }
-    if (font->m_file.empty() && !matchFontconfig(request, family, *font, index)) return nullptr;
+    if (font->m_file.empty() && !matchSystemFont(request, family, *font, index)) return nullptr;
     return finishOpen(request, key, std::move(font), index);
 }
 
-bool Font::matchFontconfig(const FontRequest& request, const std::string& family, Font& font, int& index) {
-    if (!g_config) return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    // A weak second choice after the requested family (and the aliases fontconfig puts right behind
-    // it, such as Liberation Sans behind Arial), so that unknown names all land on the same face.
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFallbackFamily));
-    FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(g_config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(g_config, pattern, &result);
-    FcPatternDestroy(pattern);
+bool Font::matchSystemFont(const FontRequest& request, const std::string& family, Font& font, int& index) {
+    const std::optional<platform::FontMatch> match =
+        platform::matchFont({.family = family, .fallbackFamily = kFallbackFamily, .bold = request.bold, .italic = request.italic});
     if (!match) return false;
-
-    FcChar8* file = nullptr;
-    FcChar8* matchedFamily = nullptr;
-    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    FcPatternGetString(match, FC_FILE, 0, &file);
-    FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    // fontconfig's own synthesis rule (embolden a face lighter than asked) when the configuration
-    // has one; the weight comparison below otherwise.
-    FcBool emboldenByConfig = FcFalse;
-    const bool configSaysEmbolden = FcPatternGetBool(match, FC_EMBOLDEN, 0, &emboldenByConfig) == FcResultMatch;
-    // Likewise a slant: fontconfig shears an upright face through its matrix.
-    FcMatrix* shear = nullptr;
-    const bool configSaysShear = FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch && shear;
-    const bool sheared = configSaysShear && shear->xy != 0;
-    font.m_file = file ? reinterpret_cast<const char*>(file) : "";
-    font.m_family = matchedFamily ? reinterpret_cast<const char*>(matchedFamily) : "";
-    FcPatternDestroy(match);
-    // Styles the face lacks are made up, as a bold or italic request for a one-style family must
-    // still look bold or slanted.
-    font.m_embolden = request.bold && (configSaysEmbolden ? emboldenByConfig : weight < FC_WEIGHT_DEMIBOLD);
-    font.m_oblique = request.italic && (configSaysShear ? sheared : slant == FC_SLANT_ROMAN);
-    return !font.m_file.empty();
+    font.m_file = match->file;
+    font.m_family = match->family;
+    index = match->index;
+    font.m_embolden = match->embolden;
+    font.m_oblique = match->oblique;
+    return true;
 }
 
 std::shared_ptr<const Font> Font::finishOpen(const FontRequest& request, const std::string& key,

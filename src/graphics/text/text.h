@@ -1,5 +1,6 @@
-// Text on bitmaps: faces found by family name through fontconfig, code page 1250 text drawn with
-// FreeType at any angle, and measured. Aliased by default, so text is as pixel-exact as the lines.
+// Text on bitmaps: faces found by family name by the system (platform/system/fonts.h), code page
+// 1250 text drawn with FreeType at any angle, and measured. Aliased by default, so text is as
+// pixel-exact as the lines.
 #pragma once
 
 #include <memory>
@@ -48,7 +49,7 @@ struct TextStyle {
 
 class Font {
 public:
-    // The closest face fontconfig has, at the requested size. Empty only when no font at all is
+    // The closest face the system has, at the requested size. Empty only when no font at all is
     // installed. Fonts are shared: asking again for the same face and size gives the same object.
     static std::shared_ptr<const Font> open(const FontRequest& request);
 
@@ -72,7 +73,7 @@ private:
     struct Face;
     Font() = default;
     // The steps of open(), with the font lock held.
-    static bool matchFontconfig(const FontRequest& request, const std::string& family, Font& font, int& index);
+    static bool matchSystemFont(const FontRequest& request, const std::string& family, Font& font, int& index);
     static std::shared_ptr<const Font> finishOpen(const FontRequest& request, const std::string& key,
                                                   std::shared_ptr<Font> font, int index);
 

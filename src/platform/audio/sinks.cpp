@@ -137,7 +137,7 @@ std::unique_ptr<AudioSink> openWavSink(std::FILE* file, std::uint32_t maxDataByt
     return std::make_unique<WavSink>(file, std::min<std::uint32_t>(maxDataBytes, 0xFFFFFFFFu - 36));
 }
 
-std::unique_ptr<AudioSink> openAudioSink() {
+std::unique_ptr<AudioSink> openSinkOfChoice() {
     const char* env = std::getenv("QUELMAR_AUDIO");
     const std::string choice = env ? env : "alsa";
     if (choice == "null") return std::make_unique<NullSink>();

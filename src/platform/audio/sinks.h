@@ -2,7 +2,7 @@
 // mixer (sound/mixer.h) renders blocks of interleaved stereo 16-bit frames at kAudioRate and pushes
 // them into one sink; the sink knows nothing of what was mixed.
 //
-// Choice of sink, read when one is opened:
+// Choice of sink, read when one is opened (the engine opens it through platform/services.h):
 //   QUELMAR_AUDIO=alsa          the default ALSA device (the default when one opens)
 //   QUELMAR_AUDIO=wav:PATH      a 44.1 kHz stereo 16-bit WAV file, paced by the clock as a card is
 //   QUELMAR_AUDIO=null          nothing is heard, still paced by the clock
@@ -30,7 +30,7 @@ public:
 
 // The sink QUELMAR_AUDIO asks for ("alsa", "wav:PATH", "null"; unset: ALSA). When it cannot be opened,
 // the null sink, with one line on stderr saying why.
-std::unique_ptr<AudioSink> openAudioSink();
+std::unique_ptr<AudioSink> openSinkOfChoice();
 
 // A WAV file sink on an open file (closed with the sink). Its data stops at maxDataBytes (a WAV
 // file's 32-bit sizes hold no more than the default): later sound is dropped, not wrapped round.

@@ -665,8 +665,7 @@ void PosixSockets::nameLoop() {
 
 } // namespace
 
-Sockets& sockets() {
-    // Never destroyed: its threads may still be reporting while the program ends.
+Sockets& posixSockets() {
     static PosixSockets* layer = new PosixSockets();
     return *layer;
 }

@@ -11,6 +11,7 @@
 
 #include "net/frame.h"
 #include "net/net_params.h"
+#include "platform/services.h"
 #include "platform/sockets.h"
 
 namespace qm {
@@ -60,12 +61,12 @@ struct RawPeer {
     platform::SocketId socket = 0;
 
     ~RawPeer() {
-        if (socket) platform::sockets().close(socket);
+        if (socket) platform::services().sockets().close(socket);
     }
     void connect(int port, bool reading) {
         std::string why;
-        auto to = platform::sockets().resolve("127.0.0.1", port, why);
-        socket = platform::sockets().connect(to, [st = state](const platform::SocketEvent& e) {
+        auto to = platform::services().sockets().resolve("127.0.0.1", port, why);
+        socket = platform::services().sockets().connect(to, [st = state](const platform::SocketEvent& e) {
             std::lock_guard g(st->mutex);
             if (e.kind == platform::SocketEventKind::Connected) st->up = true;
             if (e.kind == platform::SocketEventKind::Closed) st->closed = true;
@@ -76,10 +77,10 @@ struct RawPeer {
         std::unique_lock l(state->mutex);
         ASSERT_TRUE(state->changed.wait_for(l, 20s, [&] { return state->up; }));
         l.unlock();
-        if (!reading) platform::sockets().setReading(socket, false);
+        if (!reading) platform::services().sockets().setReading(socket, false);
     }
     void send(const std::string& bytes) {
-        platform::sockets().send(socket, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        platform::services().sockets().send(socket, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
 };
 

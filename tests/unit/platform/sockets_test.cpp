@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
 #include "platform/sockets.h"
 
 namespace qm::platform {
@@ -84,13 +85,13 @@ struct Pair {
 // A listener on `bind` (every interface when empty) and a connection to it from `host`.
 void connectPair(Pair& p, const std::string& bind, const std::string& host) {
     std::string why;
-    p.listener = sockets().listen(0, bind, p.server.callback(), why);
+    p.listener = services().sockets().listen(0, bind, p.server.callback(), why);
     ASSERT_NE(p.listener, 0u) << why;
-    const int port = sockets().localPort(p.listener);
+    const int port = services().sockets().localPort(p.listener);
     ASSERT_GT(port, 0);
-    std::vector<SocketAddress> to = sockets().resolve(host, port, why);
+    std::vector<SocketAddress> to = services().sockets().resolve(host, port, why);
     ASSERT_FALSE(to.empty()) << why;
-    p.connection = sockets().connect(to, p.client.callback(), why);
+    p.connection = services().sockets().connect(to, p.client.callback(), why);
     ASSERT_NE(p.connection, 0u) << why;
     ASSERT_TRUE(p.client.waitConnected(p.connection));
     p.accepted = p.server.waitAccepted();
@@ -110,18 +111,18 @@ TEST_P(SocketRoutes, CarryBytesBothWaysAndTellTheAddresses) {
     Pair p;
     connectPair(p, r.bind, r.host);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(sockets().names(p.accepted).remoteAddress, r.remoteAddress);
-    EXPECT_FALSE(sockets().names(p.accepted).localHost.empty());
-    ASSERT_TRUE(sockets().send(p.connection, bytesOf("hello")));
-    ASSERT_TRUE(sockets().send(p.accepted, bytesOf("world!")));
+    EXPECT_EQ(services().sockets().names(p.accepted).remoteAddress, r.remoteAddress);
+    EXPECT_FALSE(services().sockets().names(p.accepted).localHost.empty());
+    ASSERT_TRUE(services().sockets().send(p.connection, bytesOf("hello")));
+    ASSERT_TRUE(services().sockets().send(p.accepted, bytesOf("world!")));
     EXPECT_TRUE(p.server.waitData(p.accepted, 5));
     EXPECT_TRUE(p.client.waitData(p.connection, 6));
     EXPECT_EQ(p.server.data(p.accepted), "hello");
     EXPECT_EQ(p.client.data(p.connection), "world!");
-    sockets().close(p.connection);
+    services().sockets().close(p.connection);
     EXPECT_TRUE(p.server.waitClosed(p.accepted));
-    sockets().close(p.accepted);
-    sockets().close(p.listener);
+    services().sockets().close(p.accepted);
+    services().sockets().close(p.listener);
 }
 
 const Route kRoutes[] = {
@@ -141,15 +142,15 @@ TEST(Sockets, ManyBytesArriveInOrderEvenWhenClosedAtOnce) {
     std::string all;
     for (int i = 0; all.size() < 10'000'000; ++i) {
         std::string piece = std::to_string(i) + std::string(997, static_cast<char>('a' + i % 26));
-        ASSERT_TRUE(sockets().send(p.connection, bytesOf(piece)));
+        ASSERT_TRUE(services().sockets().send(p.connection, bytesOf(piece)));
         all += piece;
     }
-    sockets().close(p.connection);
+    services().sockets().close(p.connection);
     EXPECT_TRUE(p.server.waitClosed(p.accepted));
     EXPECT_EQ(p.server.data(p.accepted).size(), all.size());
     EXPECT_TRUE(p.server.data(p.accepted) == all);
-    sockets().close(p.accepted);
-    sockets().close(p.listener);
+    services().sockets().close(p.accepted);
+    services().sockets().close(p.listener);
 }
 
 // Port 1 of the loopback: nothing listens there, and no connection of this machine is ever given
@@ -157,38 +158,38 @@ TEST(Sockets, ManyBytesArriveInOrderEvenWhenClosedAtOnce) {
 TEST(Sockets, AClosedPortRefusesAndNothingIsSentAfterwards) {
     std::string why;
     Recorder client;
-    std::vector<SocketAddress> to = sockets().resolve("127.0.0.1", 1, why);
+    std::vector<SocketAddress> to = services().sockets().resolve("127.0.0.1", 1, why);
     ASSERT_EQ(to.size(), 1u);
-    SocketId c = sockets().connect(to, client.callback(), why);
+    SocketId c = services().sockets().connect(to, client.callback(), why);
     ASSERT_NE(c, 0u) << why;
     SocketFailure failure = SocketFailure::None;
     EXPECT_TRUE(client.waitClosed(c, &failure));
     EXPECT_EQ(failure, SocketFailure::Connect);
-    EXPECT_FALSE(sockets().send(c, bytesOf("x")));
+    EXPECT_FALSE(services().sockets().send(c, bytesOf("x")));
 }
 
 TEST(Sockets, ListeningOnAPortInUseFailsWithAReason) {
     Recorder r;
     std::string why;
-    const SocketId a = sockets().listen(0, "127.0.0.1", r.callback(), why);
+    const SocketId a = services().sockets().listen(0, "127.0.0.1", r.callback(), why);
     ASSERT_NE(a, 0u) << why;
-    const SocketId b = sockets().listen(sockets().localPort(a), "127.0.0.1", r.callback(), why);
+    const SocketId b = services().sockets().listen(services().sockets().localPort(a), "127.0.0.1", r.callback(), why);
     EXPECT_EQ(b, 0u);
     EXPECT_FALSE(why.empty());
-    EXPECT_EQ(sockets().listen(70000, "", r.callback(), why), 0u);
-    sockets().close(a);
+    EXPECT_EQ(services().sockets().listen(70000, "", r.callback(), why), 0u);
+    services().sockets().close(a);
 }
 
 TEST(Sockets, NamesAreLookedUp) {
     std::string why;
-    EXPECT_FALSE(sockets().resolve("localhost", 80, why).empty()) << why;
-    const std::vector<SocketAddress> v6 = sockets().resolve("::1", 80, why);
+    EXPECT_FALSE(services().sockets().resolve("localhost", 80, why).empty()) << why;
+    const std::vector<SocketAddress> v6 = services().sockets().resolve("::1", 80, why);
     ASSERT_EQ(v6.size(), 1u);
     EXPECT_EQ(v6[0].text, "::1");
-    EXPECT_TRUE(sockets().resolve("no-such-host.invalid", 80, why).empty());
+    EXPECT_TRUE(services().sockets().resolve("no-such-host.invalid", 80, why).empty());
     EXPECT_FALSE(why.empty());
-    EXPECT_FALSE(sockets().thisHost().localHost.empty());
-    EXPECT_FALSE(sockets().thisHost().localAddress.empty());
+    EXPECT_FALSE(services().sockets().thisHost().localHost.empty());
+    EXPECT_FALSE(services().sockets().thisHost().localAddress.empty());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "sound/mixer.h"
 #include "sound/synth.h"
 #include "platform/audio/sinks.h"
+#include "platform/services.h"
 
 namespace qm::sound {
 
@@ -71,6 +72,31 @@ TEST(WavSink, SizesStayTrueWhileWrittenAndWhenFull) {
     ASSERT_EQ(bytes.size(), 44u + 2 * 1764);
     EXPECT_EQ(le32(bytes, 40), 2u * 1764);       // the data chunk's size
     EXPECT_EQ(le32(bytes, 4), 36u + 2 * 1764);   // the RIFF size
+}
+
+// The engine's mixer opens its sink through the program's services, so a system that brings its own
+// output (a web page's) hears every sound.
+TEST(AudioOut, TheMixerPlaysIntoTheSinkOfTheProgramsServices) {
+    if (audioStarted()) GTEST_SKIP() << "an earlier test of this process made the mixer";
+    struct Sink : platform::AudioSink {
+        void write(const std::int16_t* frames, std::size_t count) override {
+            for (std::size_t i = 0; i < count * 2; ++i)
+                if (frames[i] != 0) heard.store(true);
+        }
+        bool pacedByDevice() const override { return false; }
+        std::atomic<bool>& heard;
+        explicit Sink(std::atomic<bool>& h) : heard(h) {}
+    };
+    struct Services : platform::SystemServices {
+        std::unique_ptr<platform::AudioSink> openAudioSink() override { return std::make_unique<Sink>(heard); }
+        std::atomic<bool> heard{false};
+    } services;
+    platform::setServicesForTest(&services);
+    std::atomic<int> ended{0};
+    audioOut().play(silence(50), SoundGroup::Wave, [&] { ++ended; });
+    EXPECT_TRUE(waitFor(ended, 1, 5000));
+    EXPECT_TRUE(services.heard.load());
+    platform::setServicesForTest(nullptr);
 }
 
 TEST(AudioOut, SoundEndsAfterItsLength) {

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "platform/services.h"
+
 namespace qm::platform {
 
 namespace {
@@ -15,6 +17,7 @@ void* trampoline(void* arg) {
 }
 
 bool createThread(pthread_t& t, const std::function<void()>* fn, size_t stackSize) {
+    if (stackSize == 0) stackSize = services().processStackSize();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, stackSize);

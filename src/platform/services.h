@@ -1,0 +1,57 @@
+// What the engine asks of the system besides windows: the clipboard shared with other programs, the
+// sound output, the network, and how large a Logo process's stack is. One object holds them, chosen
+// at start-up together with the backend (platform.h's chooseBackend): the X11 backend's services
+// share the X11 clipboard, the headless backend's keep the clipboard to the engine, and a web build
+// brings its own. Code above the platform reaches these only through services().
+//
+// The two services the lowest layers need (page memory, font files) are the system library's
+// (platform/system/), below the values.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace qm::platform {
+
+class AudioSink;
+class Clipboard;
+class Sockets;
+
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // The window system's clipboard, shared with other programs; empty when there is none (headless
+    // runs keep their clipboard to themselves).
+    virtual std::unique_ptr<Clipboard> openClipboard() = 0;
+
+    // Where the mixer's sound goes (platform/audio/sinks.h: QUELMAR_AUDIO chooses ALSA, a WAV file or
+    // nothing); never empty: the null sink when nothing else opens.
+    virtual std::unique_ptr<AudioSink> openAudioSink() = 0;
+
+    // The connections between engines (the net object's).
+    virtual Sockets& sockets() = 0;
+
+    // The stack of each Logo process's thread: enough for the deepest nesting the evaluator allows.
+    virtual std::size_t processStackSize() const = 0;
+};
+
+// The services every backend of this machine shares: no clipboard beyond the engine's, the sink
+// QUELMAR_AUDIO chooses, POSIX sockets, the stack size above. A backend's own services derive from it.
+class SystemServices : public Services {
+public:
+    std::unique_ptr<Clipboard> openClipboard() override;
+    std::unique_ptr<AudioSink> openAudioSink() override;
+    Sockets& sockets() override;
+    std::size_t processStackSize() const override;
+};
+
+// The services of the backend chosen at start-up (the choice chooseBackend makes), made on first use
+// and kept for the life of the program.
+Services& services();
+
+// For tests: replaces the program's services (nullptr restores the chosen ones).
+void setServicesForTest(Services* replacement);
+
+} // namespace qm::platform
