@@ -39,6 +39,7 @@ namespace {
 constexpr std::size_t kRingFrames = kAudioRate;                        // one second of sound
 constexpr GstClockTimeDiff kAudioLead = 100 * GST_MSECOND;             // sound handed over early
 constexpr GstClockTime kOpenTimeout = 15 * GST_SECOND;                 // a file that never prerolls
+constexpr GstClockTime kScanTimeout = 5 * GST_SECOND;                  // counting a file's frames
 constexpr double kUnknownFrameRate = 25;                               // variable rate video
 
 bool initGstreamer(std::string& error) {
@@ -136,7 +137,7 @@ private:
     void handle(GstMessage* msg);
     void notify(MediaNoticeKind kind, std::string text = {});
     std::int64_t queryDuration() const;
-    std::int64_t estimateDuration() const;
+    static std::int64_t scanDuration(const std::string& path);
 
     GstElement* m_pipeline = nullptr;
     GstElement* m_videoSink = nullptr;  // owned by the pipeline
@@ -145,6 +146,7 @@ private:
     std::thread m_busThread;
     std::string m_temporary;  // the private copy of a file in memory, removed with the stream
     std::string m_name;
+    std::string m_path;  // the file GStreamer reads
 
     mutable std::mutex m_mutex;  // the state, info and positions
     MediaInfo m_info;
@@ -187,6 +189,7 @@ bool GstMediaStream::open(const MediaSource& source, std::string& error) {
             return false;
         }
     }
+    m_path = path;
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(path.c_str(), &err);
     if (!uri) {
@@ -282,25 +285,52 @@ void GstMediaStream::readInfo() {
         if (pad) gst_object_unref(pad);
     }
     info.duration = queryDuration();
-    if (info.duration == 0) info.duration = estimateDuration();
+    if (info.duration == 0) info.duration = scanDuration(m_path);
     std::lock_guard<std::mutex> g(m_mutex);
     m_info = info;
 }
 
-// A stream without a header that tells its length (an MP3 file without its Xing frame): its length
-// in bytes over the bitrate seen so far, until the parser tells the duration while playing.
-std::int64_t GstMediaStream::estimateDuration() const {
-    gint64 bytes = 0;
-    if (!gst_element_query_duration(m_pipeline, GST_FORMAT_BYTES, &bytes) || bytes <= 0) return 0;
-    GstTagList* tags = nullptr;
-    g_signal_emit_by_name(m_pipeline, "get-audio-tags", 0, &tags);
-    if (!tags) return 0;
-    guint bitrate = 0;
-    if (!gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) || bitrate == 0)
-        gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
-    gst_tag_list_unref(tags);
-    if (bitrate == 0) return 0;
-    return static_cast<std::int64_t>(static_cast<double>(bytes) * 8 / bitrate * kMediaUnitsPerSecond);
+// A stream without a header that tells its length (an MP3 file without its Xing frame): its
+// frames are counted by a parser run through the file once, without decoding and without waiting
+// for the clock (milliseconds for a song). Gives up, with 0, after kScanTimeout.
+std::int64_t GstMediaStream::scanDuration(const std::string& path) {
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = gst_element_factory_make("filesrc", nullptr);
+    GstElement* parse = gst_element_factory_make("parsebin", nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!pipeline || !src || !parse || !sink) {
+        for (GstElement* e : {pipeline, src, parse, sink})
+            if (e) gst_object_unref(e);
+        return 0;
+    }
+    g_object_set(src, "location", path.c_str(), nullptr);
+    g_object_set(sink, "sync", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), src, parse, sink, nullptr);
+    gst_element_link(src, parse);
+    // The first stream the parser finds is counted; any other is left unlinked.
+    g_signal_connect(parse, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer data) {
+                         GstPad* sinkPad = gst_element_get_static_pad(static_cast<GstElement*>(data), "sink");
+                         if (!gst_pad_is_linked(sinkPad)) gst_pad_link(pad, sinkPad);
+                         gst_object_unref(sinkPad);
+                     }),
+                     sink);
+    std::int64_t units = 0;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        GstMessage* msg = gst_bus_timed_pop_filtered(bus, kScanTimeout,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+            gint64 d = 0, p = 0;
+            if (!gst_element_query_duration(sink, GST_FORMAT_TIME, &d) || d < 0) d = 0;
+            if (!gst_element_query_position(sink, GST_FORMAT_TIME, &p) || p < 0) p = 0;
+            units = std::max(d, p) / 100;
+        }
+        if (msg) gst_message_unref(msg);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline);
+    return units;
 }
 
 std::int64_t GstMediaStream::queryDuration() const {

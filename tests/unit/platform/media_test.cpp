@@ -345,7 +345,6 @@ TEST_F(MediaFiles, DestroyingRunningStreams) {
         std::string error;
         auto s = openFile(file, error);
         ASSERT_TRUE(s) << error;
-        Notices notices;  // outlived by the stream: the listener is replaced below
         s->setListener([](const MediaNotice&) {});
         s->run();
         streams.push_back(std::move(s));
