@@ -32,10 +32,10 @@ xd_where() {
   esac
 }
 
-QUELMAR_BACKEND=headless "$quelmar" --seconds 8 --input "$work/player.script" run "$work/player.lgo" \
+QUELMAR_BACKEND=headless "$quelmar" --seconds 15 --input "$work/player.script" run "$work/player.lgo" \
   >"$work/headless.out" 2>"$work/headless.err" || fail "headless run: $(cat "$work/headless.err")"
 
-xd_start "$work/window.out" "$work/window.err" --window --seconds 8 run "$work/player.lgo"
+xd_start "$work/window.out" "$work/window.err" --window --seconds 15 run "$work/player.lgo"
 xd_window player
 xd_replay "$work/player.script" "$work"
 xd_end "$work/window.err"

@@ -396,6 +396,61 @@ TEST_F(PlayerEngine, PositionNoticesDuringTheHandlerRaiseItOnceMore) {
     EXPECT_EQ(run("print :n"), "3\n");
 }
 
+// With the bar hidden a left press on the picture plays, and another pauses; the control is the
+// picture alone.
+TEST_F(PlayerEngine, WithoutTheBarAPressOnThePicturePlaysAndPauses) {
+    useFakes(videoInfo());
+    makeFile("clip.ogv");
+    run("new \"mediaplayer [name p filename clip.ogv aPos [100 50] showbuttons false]");
+    EXPECT_EQ(run("show ask \"p [size]"), "[160 120]\n");
+    click({180, 110});
+    EXPECT_EQ(fake->state, MediaState::Running);
+    click({180, 110});
+    EXPECT_EQ(fake->state, MediaState::Paused);
+    EXPECT_EQ(run("print ask \"p [playState]"), "paused\n");
+    // Shown again, the bar takes its rows under the picture.
+    run("ask \"p [setshowbuttons true]");
+    EXPECT_EQ(run("show ask \"p [size]"), "[160 166]\n");
+}
+
+// Without a file the commands do nothing and the numbers are 0.
+TEST_F(PlayerEngine, WithoutAFileNothingHappens) {
+    useFakes(videoInfo());
+    run("new \"mediaplayer [name p]");
+    EXPECT_EQ(run("ask \"p [play pause stopmedia rewind gotoend step backstep setposition 5] "
+                  "show ask \"p [(list duration position playState filename)]"),
+              "[0 0 stopped ]\n");
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(takeErrors().empty());
+}
+
+// The sound pulled by the mixer carries the player's volume; detached, the source ends.
+TEST(PlayerSoundSource, AppliesTheVolumeAndEndsWhenDetached) {
+    class Constant : public FakeStream {
+    public:
+        Constant() : FakeStream(std::make_shared<FakeState>()) {}
+        std::size_t readAudio(float* stereo, std::size_t frames, bool& ended) override {
+            std::fill(stereo, stereo + frames * 2, 1000.0f);
+            ended = true;  // the stream's end: the source goes on
+            return frames;
+        }
+    } stream;
+    PlayerSound source(&stream);
+    std::vector<float> block(64 * 2);
+    source.setVolume(-2000);
+    auto r = source.render(block.data(), 64);
+    EXPECT_EQ(r.frames, 64u);
+    EXPECT_FALSE(r.ended);
+    EXPECT_NEAR(block[0], 100.0f, 0.01f);
+    source.setVolume(kPlayerSilent);
+    source.render(block.data(), 64);
+    EXPECT_EQ(block[127], 0.0f);
+    source.detach();
+    r = source.render(block.data(), 64);
+    EXPECT_EQ(r.frames, 0u);
+    EXPECT_TRUE(r.ended);
+}
+
 // The end: the bar shows Stop and onPlayStateChange hears it as stopped.
 TEST_F(PlayerEngine, CompletionShowsStop) {
     useFakes(videoInfo());
