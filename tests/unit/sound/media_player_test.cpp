@@ -409,7 +409,7 @@ TEST_F(PlayerEngine, WithoutTheBarAPressOnThePicturePlaysAndPauses) {
     EXPECT_EQ(fake->state, MediaState::Paused);
     EXPECT_EQ(run("print ask \"p [playState]"), "paused\n");
     // Shown again, the bar takes its rows under the picture.
-    run("ask \"p [setshowbuttons true]");
+    run("ask \"p [setshowbuttons \"true]");
     EXPECT_EQ(run("show ask \"p [size]"), "[160 166]\n");
 }
 
@@ -419,7 +419,7 @@ TEST_F(PlayerEngine, WithoutAFileNothingHappens) {
     run("new \"mediaplayer [name p]");
     EXPECT_EQ(run("ask \"p [play pause stopmedia rewind gotoend step backstep setposition 5] "
                   "show ask \"p [(list duration position playState filename)]"),
-              "[0 0 stopped ]\n");
+              "[0 0 stopped ||]\n");
     EXPECT_EQ(opens, 0);
     EXPECT_TRUE(takeErrors().empty());
 }
