@@ -5,6 +5,7 @@
 #include "controls/controls.h"
 #include "host/dialog_prims.h"
 #include "host/menus.h"
+#include "host/speech_prims.h"
 #include "interp/dictionary.h"
 #include "interp/error_text.h"
 #include "interp/evaluator.h"
@@ -75,6 +76,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerMediaPlayerClass(*m_main);
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);
+    registerSpeechPrimitives(*m_main);
     registerNetClass(*m_main, {writeProjectStream, readProjectStream});
     registerProjectPrimitives(*m_main);
     orderMainTable(*m_main);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
 #include "platform/sockets.h"
+#include "platform/speech.h"
 #include "platform/thread.h"
 
 namespace qm::platform {
@@ -17,6 +18,8 @@ std::unique_ptr<Clipboard> SystemServices::openClipboard() { return nullptr; }
 std::unique_ptr<AudioSink> SystemServices::openAudioSink() { return openSinkOfChoice(); }
 
 Sockets& SystemServices::sockets() { return posixSockets(); }
+
+std::unique_ptr<SpeechSynthesiser> SystemServices::openSpeechSynthesiser() { return openBuiltSpeechSynthesiser(); }
 
 std::size_t SystemServices::processStackSize() const { return kProcessStackSize; }
 

@@ -17,6 +17,7 @@ namespace qm::platform {
 class AudioSink;
 class Clipboard;
 class Sockets;
+class SpeechSynthesiser;
 
 class Services {
 public:
@@ -33,17 +34,22 @@ public:
     // The connections between engines (the net object's).
     virtual Sockets& sockets() = 0;
 
+    // The speech synthesiser (platform/speech.h: to be made, used and let go on one thread); empty
+    // when this build or this machine has none.
+    virtual std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() = 0;
+
     // The stack of each Logo process's thread: enough for the deepest nesting the evaluator allows.
     virtual std::size_t processStackSize() const = 0;
 };
 
 // The services every backend of this machine shares: no clipboard beyond the engine's, the sink
-// QUELMAR_AUDIO chooses, POSIX sockets, the stack size above. A backend's own services derive from it.
+// QUELMAR_AUDIO chooses, POSIX sockets, espeak-ng when built with it, the stack size above. A backend's own services derive from it.
 class SystemServices : public Services {
 public:
     std::unique_ptr<Clipboard> openClipboard() override;
     std::unique_ptr<AudioSink> openAudioSink() override;
     Sockets& sockets() override;
+    std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() override;
     std::size_t processStackSize() const override;
 };
 

@@ -61,7 +61,7 @@ public:
 };
 
 // Sounds are played in groups so that one kind can be stopped without the other.
-enum class SoundGroup : std::uint8_t { Wave, MidiFile, Media };
+enum class SoundGroup : std::uint8_t { Wave, MidiFile, Media, Speech };
 
 class AudioOut {
 public:

@@ -69,18 +69,107 @@ private:
     std::vector<std::int16_t> m_s16;
 };
 
-// A Standard MIDI File played through a synthesiser of its own, freed with the source.
+// The synthesisers MIDI files play through. The first is made on a thread of its own when a file
+// first needs one, so that neither the caller of playMidiFile (which may hold the global lock) nor
+// the mixer waits while the SoundFont loads; a file done with its synthesiser gives it back, reset,
+// for the next file. Another is made only when every one is busy with a file that still plays.
+class FileSynths {
+public:
+    ~FileSynths() {
+        if (m_loader.joinable()) m_loader.join();
+        for (auto& [synth, settings] : m_all) fluid::freeSynth(synth, settings);
+    }
+
+    // Starts making the first synthesiser unless there is one already or it is being made.
+    void prepare() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (m_all.empty()) startLoadLocked();
+    }
+
+    // An idle synthesiser, or nil when none is idle yet (one more is then being made, unless a
+    // load failed: `failed` is set then).
+    fluid::Synth* take(bool& failed) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        failed = !m_failure.empty();
+        if (!m_idle.empty()) {
+            fluid::Synth* s = m_idle.back();
+            m_idle.pop_back();
+            return s;
+        }
+        if (!failed) startLoadLocked();
+        return nullptr;
+    }
+
+    void giveBack(fluid::Synth* synth) {
+        fluid::api()->fluid_synth_system_reset(synth);
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_idle.push_back(synth);
+    }
+
+    // Why the synthesiser could not be made; empty while none failed.
+    std::string failure() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_failure;
+    }
+
+private:
+    void startLoadLocked() {
+        if (m_loading) return;
+        m_loading = true;
+        if (m_loader.joinable()) m_loader.join();  // the last load is over: it cleared m_loading
+        m_loader = std::thread([this] {
+            fluid::Settings* settings = nullptr;
+            std::string error;
+            fluid::Synth* synth = fluid::newSynth(settings, error);
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_loading = false;
+            if (!synth) {
+                m_failure = error.empty() ? "the synthesiser could not be made" : error;
+                return;
+            }
+            m_all.emplace_back(synth, settings);
+            m_idle.push_back(synth);
+        });
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::pair<fluid::Synth*, fluid::Settings*>> m_all;
+    std::vector<fluid::Synth*> m_idle;
+    bool m_loading = false;
+    std::string m_failure;
+    std::thread m_loader;
+};
+
+// A Standard MIDI File played through one of the file synthesisers, from the block in which it
+// gets one; the synthesiser goes back when the source ends.
 class MidiFileSource : public SynthSource {
 public:
+    MidiFileSource(FileSynths& synths, std::string path) : m_synths(synths), m_path(std::move(path)) {}
     ~MidiFileSource() override {
-        const fluid::Api* f = fluid::api();
         if (player) {
+            const fluid::Api* f = fluid::api();
             f->fluid_player_stop(player);
             f->delete_fluid_player(player);
         }
-        fluid::freeSynth(synth, settings);
+        if (synth) m_synths.giveBack(synth);
     }
-    fluid::Settings* settings = nullptr;
+    Rendered render(float* stereo, std::size_t frames) override {
+        if (!synth) {
+            bool failed = false;
+            synth = m_synths.take(failed);
+            if (!synth) return {0, failed};
+            const fluid::Api* f = fluid::api();
+            player = f->new_fluid_player(synth);
+            if (!player || f->fluid_player_add(player, m_path.c_str()) != fluid::kOk ||
+                f->fluid_player_play(player) != fluid::kOk)
+                return {0, true};
+        }
+        return SynthSource::render(stereo, frames);
+    }
+
+private:
+    FileSynths& m_synths;
+    std::string m_path;
 };
 
 class Mixer : public AudioOut {
@@ -125,16 +214,17 @@ public:
             error = "the file " + path + " is no Standard MIDI File";
             return false;
         }
-        auto p = std::make_shared<MidiFileSource>();
-        p->synth = fluid::newSynth(p->settings, error);
-        if (!p->synth) return false;
-        const fluid::Api* f = fluid::api();
-        p->player = f->new_fluid_player(p->synth);
-        if (!p->player || f->fluid_player_add(p->player, path.c_str()) != fluid::kOk ||
-            f->fluid_player_play(p->player) != fluid::kOk) {
-            error = "the MIDI file " + path + " could not be read";
+        if (!fluid::api() || fluid::soundFontPath().empty()) {
+            fluid::Settings* none = nullptr;
+            fluid::newSynth(none, error);  // makes nothing: it says which of the two is missing
             return false;
         }
+        if (std::string failure = m_fileSynths.failure(); !failure.empty()) {
+            error = failure;
+            return false;
+        }
+        m_fileSynths.prepare();
+        auto p = std::make_shared<MidiFileSource>(m_fileSynths, path);
         id = playStream(std::move(p), SoundGroup::MidiFile, std::move(onEnd));
         return true;
     }
@@ -225,6 +315,7 @@ private:
         }
     }
 
+    FileSynths m_fileSynths;  // outlives the sources that use its synthesisers
     std::mutex m_mutex;
     std::vector<Playing> m_playing;
     SynthSource m_melody;

@@ -1,6 +1,7 @@
 // Loading FluidSynth at run time and making synthesisers with the General MIDI SoundFont.
 #include "sound/synth.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -68,6 +69,12 @@ const Api* api() {
     return loaded ? &a : nullptr;
 }
 
+namespace {
+std::atomic<int> g_soundFontLoads{0};
+}
+
+int soundFontLoads() { return g_soundFontLoads.load(); }
+
 std::string soundFontPath() {
     if (const char* env = std::getenv("QUELMAR_SOUNDFONT"); env && *env) return fileExists(env) ? env : "";
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
@@ -111,6 +118,7 @@ Synth* newSynth(Settings*& settings, std::string& error) {
         error = "the SoundFont " + font + " could not be loaded";
         return nullptr;
     }
+    g_soundFontLoads.fetch_add(1);
     return s;
 }
 

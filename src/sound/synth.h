@@ -54,4 +54,7 @@ std::string soundFontPath();
 Synth* newSynth(Settings*& settings, std::string& error);
 void freeSynth(Synth* synth, Settings* settings);
 
+// How many times newSynth has loaded a SoundFont since the program started.
+int soundFontLoads();
+
 } // namespace qm::sound::fluid

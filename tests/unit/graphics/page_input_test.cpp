@@ -48,7 +48,7 @@ protected:
         engine.context().output = &m_out;
         engine.startEmptyProject();
         ASSERT_EQ(runScript(engine, "make \"said []\r"
-                                    "to say :w\rmake \"said lput :w :said\rend\r"
+                                    "to heard :w\rmake \"said lput :w :said\rend\r"
                                     "new \"pane [name p aPos [100 100] size [200 100]]\r"
                                     "new \"turtle [name t myPlace p]\r"),
                   0);
@@ -59,7 +59,7 @@ protected:
     void record(std::initializer_list<const char*> eventNames) {
         for (const char* o : {"turtle1", "p", "t", "page1"}) {
             std::string events;
-            for (const char* e : eventNames) events += std::string("setevent \"") + e + " [say \"" + e + "." + o + "]\r";
+            for (const char* e : eventNames) events += std::string("setevent \"") + e + " [heard \"" + e + "." + o + "]\r";
             ASSERT_EQ(runScript(engine, std::string("ask \"") + o + " [\r" + events + "]"), 0);
         }
     }
@@ -202,7 +202,7 @@ TEST_F(PageInputTest, APaneAndTheTurtlesOnIt) {
 }
 
 TEST_F(PageInputTest, WherePanesOverlapTheOnePlacedLastTakesTheMouse) {
-    run("new \"pane [name q aPos [250 150] size [100 100]]\rask \"q [setevent \"onLeftDown [say \"onLeftDown.q]]");
+    run("new \"pane [name q aPos [250 150] size [100 100]]\rask \"q [setevent \"onLeftDown [heard \"onLeftDown.q]]");
     QM_STEPS({
         {Press, 260, 160, 0, 0, "onLeftDown.q", S::Held},
         {Release, 260, 160, 0, 0, "", S::Outside},

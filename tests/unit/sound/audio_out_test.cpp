@@ -174,6 +174,29 @@ TEST(AudioOut, MidiFileCanBeStopped) {
     ASSERT_TRUE(waitFor(ended, 1, 2000));
 }
 
+// MIDI files share their synthesiser: once made for the first file, it plays every later one,
+// whether the one before played to its end or was stopped at once, and the SoundFont is not
+// loaded again.
+TEST(AudioOut, MidiFilesLoadTheSoundFontOnce) {
+    quiet();
+    if (!fluid::api() || fluid::soundFontPath().empty()) GTEST_SKIP() << "no FluidSynth or SoundFont";
+    const std::string path = ::testing::TempDir() + "/one_note_again.mid";
+    writeMidi(path);
+    auto play = [&](bool stopAtOnce) {
+        std::atomic<int> ended{0};
+        std::uint64_t id = 0;
+        std::string error;
+        ASSERT_TRUE(audioOut().playMidiFile(path, [&] { ++ended; }, id, error)) << error;
+        if (stopAtOnce) audioOut().stop(id);
+        ASSERT_TRUE(waitFor(ended, 1, 10000));
+    };
+    play(false);
+    const int loads = fluid::soundFontLoads();
+    EXPECT_GE(loads, 1);
+    for (bool stopAtOnce : {false, true, true, false}) play(stopAtOnce);
+    EXPECT_EQ(fluid::soundFontLoads(), loads);
+}
+
 TEST(AudioOut, BadMidiFileIsRefused) {
     quiet();
     if (!fluid::api() || fluid::soundFontPath().empty()) GTEST_SKIP() << "no FluidSynth or SoundFont";
