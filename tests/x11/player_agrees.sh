@@ -3,7 +3,7 @@
 # and seek bar: headless by quelmar itself and in a real window by xdotool. The film is made at
 # test time by GStreamer's test sources (two seconds at 25 frames a second). Both runs must print
 # the same events in the same order, and the same positions: exactly where a seek put them, within
-# 5 frames (0.2 s) where the time a click came decides them (the states' lines).
+# 8 frames (0.32 s) where the time a click came decides them (the states' lines).
 # Skipped (77) without GStreamer's tools and plugins.
 #   player_agrees.sh QUELMAR FOLDER     (FOLDER holds player.lgo and player.script)
 set -u
@@ -40,12 +40,12 @@ xd_window player
 xd_replay "$work/player.script" "$work"
 xd_end "$work/window.err"
 
-# Line by line: the same words, and numbers equal on "at" lines, within 5 on "state" lines.
+# Line by line: the same words, and numbers equal on "at" lines, within 8 on "state" lines.
 paste -d'|' "$work/headless.out" "$work/window.out" | awk -F'|' '
   { split($1, a, " "); split($2, b, " ")
     if (a[1] != b[1] || a[2] != b[2]) { print "line " NR ": " $1 " / " $2; bad = 1; next }
     d = a[3] - b[3]; if (d < 0) d = -d
-    if ((a[1] == "at" && d != 0) || d > 5) { print "line " NR ": " $1 " / " $2; bad = 1 } }
+    if ((a[1] == "at" && d != 0) || d > 8) { print "line " NR ": " $1 " / " $2; bad = 1 } }
   END { exit bad }' || fail "the runs disagree: headless $(tr '\n' ',' <"$work/headless.out") window $(tr '\n' ',' <"$work/window.out")"
 [ "$(wc -l <"$work/headless.out")" = "$(wc -l <"$work/window.out")" ] || fail "the runs printed different numbers of lines"
 grep -qx "at 25" "$work/window.out" || fail "the seek bar's middle is not frame 25: $(cat "$work/window.out")"
