@@ -25,6 +25,7 @@
 namespace qm::platform {
 
 constexpr std::int64_t kMediaUnitsPerSecond = 10'000'000;
+constexpr std::int64_t kMediaToEnd = -1;
 
 struct MediaInfo {
     bool hasVideo = false;
@@ -74,6 +75,10 @@ public:
     // while paused. The position reads as the target at once, before the seek has taken effect.
     virtual void seek(std::int64_t position) = 0;
     virtual std::int64_t position() const = 0;
+    // Seeks as seek() does and makes running end at `stop` units (Completed there, and the position
+    // reads `stop` afterwards) instead of at the end; a later seek() runs to the end again.
+    // kMediaToEnd, or a stop at or beyond the end, is the end itself.
+    virtual void seekRange(std::int64_t position, std::int64_t stop) { seek(position); }
 
     // The newest picture: copies it into `out` (resized to the picture's size) when it changed since
     // `serial`, and answers its serial (0: no picture yet). Cheap when nothing changed.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "platform/media.h"
 #include "primitives/file_reader.h"
 #include "sound/wave_play.h"
 
@@ -72,12 +73,61 @@ MciReply failed(std::string why) {
 std::uint64_t framesOfMillis(std::uint64_t ms) { return ms * sound::kAudioRate / 1000; }
 std::uint64_t millisOfFrames(std::uint64_t frames) { return frames * 1000 / sound::kAudioRate; }
 
+constexpr std::int64_t kUnitsPerMilli = platform::kMediaUnitsPerSecond / 1000;
+
+// The sound of a decoded media file while it plays, pulled by the mixer. It ends once the stream
+// has finished (at its end, its stop, or failing) and every frame it decoded was handed over.
+// The player detaches it before the stream goes, so the mixer never reaches a stream that is
+// gone (nor destroys one on its own thread).
+class MediaSound final : public sound::StreamSource {
+public:
+    MediaSound(platform::MediaStream* media, bool hasAudio) : m_media(media), m_hasAudio(hasAudio) {}
+    Rendered render(float* stereo, std::size_t frames) override {
+        const bool finished = m_finished.load(std::memory_order_acquire);  // before the sound is read
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (!m_media) return {0, true};
+        bool ended = false;
+        const std::size_t n = m_hasAudio ? m_media->readAudio(stereo, frames, ended) : 0;
+        return {n, finished && (ended || n < frames)};
+    }
+    void finish() { m_finished.store(true, std::memory_order_release); }
+    void detach() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_media = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    platform::MediaStream* m_media;
+    const bool m_hasAudio;
+    std::atomic<bool> m_finished{false};
+};
+
+// Between a stream's notices (on the decoder's thread) and the sound of its current play.
+struct MediaLink {
+    std::mutex mutex;
+    std::shared_ptr<MediaSound> current;
+    void finishCurrent() {
+        std::lock_guard<std::mutex> g(mutex);
+        if (current) current->finish();
+    }
+    void setCurrent(std::shared_ptr<MediaSound> sound) {
+        std::lock_guard<std::mutex> g(mutex);
+        if (current) current->detach();
+        current = std::move(sound);
+    }
+};
+
 } // namespace
 
 MciDevice mciDeviceForFile(const std::string& name) {
     const std::string ext = extensionOf(name);
     if (ext == "mid" || ext == "midi" || ext == "rmi") return MciDevice::Sequencer;
     if (ext == "wav") return MciDevice::WaveAudio;
+    static const char* const kMpegVideo[] = {"mp3", "mp2", "mpa",  "ogg", "oga", "ogv", "opus", "webm", "mkv", "mka",
+                                             "flac", "avi", "mpg", "mpeg", "mp4", "m4a", "mov", "wmv", "wma", "asf"};
+    for (const char* e : kMpegVideo)
+        if (ext == e) return MciDevice::MpegVideo;
     return MciDevice::None;
 }
 
@@ -85,6 +135,7 @@ MciDevice mciDeviceNamed(const std::string& word) {
     const std::string w = lower(word);
     if (w == "sequencer") return MciDevice::Sequencer;
     if (w == "waveaudio") return MciDevice::WaveAudio;
+    if (w == "mpegvideo") return MciDevice::MpegVideo;
     return MciDevice::None;
 }
 
@@ -104,6 +155,9 @@ struct MciInterpreter::Player {
     MciDevice device = MciDevice::None;
     std::shared_ptr<const sound::PcmSound> wave;  // waveaudio
     std::string path;                                // sequencer: the real file
+    std::shared_ptr<platform::MediaStream> media;    // mpegvideo
+    std::shared_ptr<MediaLink> link;                 // mpegvideo: its notices reach the playing sound
+    bool ranged = false;                             // mpegvideo: the stream stops before its end
     bool paused = false;
     std::uint64_t position = 0;  // frames (sequencer: milliseconds), while not playing
     // While a play runs:
@@ -126,9 +180,14 @@ MciInterpreter::Player* MciInterpreter::find(const std::string& alias) {
 
 bool MciInterpreter::playing(const Player& p) const { return p.run && !p.run->end->hasEnded(); }
 
-std::uint64_t MciInterpreter::lengthOf(const Player& p) const { return p.wave ? p.wave->frameCount() : 0; }
+// Frames of a wave, milliseconds of a media file.
+std::uint64_t MciInterpreter::lengthOf(const Player& p) const {
+    if (p.media) return static_cast<std::uint64_t>(p.media->info().duration / kUnitsPerMilli);
+    return p.wave ? p.wave->frameCount() : 0;
+}
 
 std::uint64_t MciInterpreter::positionOf(const Player& p) const {
+    if (p.media) return static_cast<std::uint64_t>(p.media->position() / kUnitsPerMilli);
     if (!p.run) return p.position;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.startedAt).count();
     if (p.device == MciDevice::Sequencer) return p.run->end->hasEnded() ? 0 : static_cast<std::uint64_t>(elapsed);
@@ -142,6 +201,10 @@ void MciInterpreter::stopPlayer(Player& p) {
     std::shared_ptr<Run> run = std::move(p.run);
     p.run.reset();
     p.position = p.device == MciDevice::Sequencer ? 0 : pos;
+    if (p.media) {
+        p.media->pause();
+        p.link->setCurrent(nullptr);
+    }
     sound::audioOut().stop(p.soundId);
     run->ended();  // already told when the mixer has ended it; told once either way
 }
@@ -152,14 +215,12 @@ MciReply MciInterpreter::open(const std::vector<std::string>& words, size_t at, 
     const std::string file = words[at++];
     std::string alias = file;
     MciDevice device = MciDevice::None;
-    bool typed = false;
     for (; at < words.size(); ++at) {
         const std::string w = lower(words[at]);
         if (w == "wait" || w == "notify" || w == "shareable") continue;
         if ((w == "alias" || w == "type") && at + 1 < words.size()) {
             if (w == "alias") alias = words[++at];
             else {
-                typed = true;
                 device = mciDeviceNamed(words[++at]);
                 if (device == MciDevice::None) return failed("no device of type " + words[at] + " plays files here");
             }
@@ -167,13 +228,18 @@ MciReply MciInterpreter::open(const std::vector<std::string>& words, size_t at, 
         }
         return failed("open does not take " + words[at]);
     }
+    return openPlayer(file, alias, device);
+}
+
+MciReply MciInterpreter::openPlayer(const std::string& file, const std::string& alias, MciDevice device) {
     // Only files are opened: never a device by its name, a new (recording) element or
     // "device!element".
     if (file.find('!') != std::string::npos || lower(file) == "new" || mciDeviceNamed(file) != MciDevice::None ||
         extensionOf(file).empty())
         return failed("only media files can be opened (" + file + " names no file)");
-    if (!typed) device = mciDeviceForFile(file);
+    if (device == MciDevice::None) device = mciDeviceForFile(file);
     if (device == MciDevice::None) return failed("no device plays files like " + file);
+    if (alias.empty()) return failed("an alias cannot be empty");
     if (find(alias)) return failed("the alias " + alias + " is already in use");
     auto p = std::make_unique<Player>();
     p->alias = alias;
@@ -185,11 +251,47 @@ MciReply MciInterpreter::open(const std::vector<std::string>& words, size_t at, 
         p->path = m_files.realFile(file);
         if (p->path.empty()) return failed("cannot read " + file);
     }
+    if (device == MciDevice::MpegVideo) {
+        std::string error;
+        std::unique_ptr<platform::MediaStream> media = platform::openMedia({p->path, nullptr, file}, error);
+        if (!media) return failed(error.empty() ? "cannot play " + file : error);
+        p->link = std::make_shared<MediaLink>();
+        media->setListener([link = p->link](const platform::MediaNotice& n) {
+            if (n.kind == platform::MediaNoticeKind::Completed || n.kind == platform::MediaNoticeKind::Failed)
+                link->finishCurrent();
+        });
+        p->media = std::move(media);
+    }
     m_players.push_back(std::move(p));
     // A media interface answers an open with the number it gave the device.
     MciReply r;
     r.text = std::to_string(++m_lastDeviceId);
     return r;
+}
+
+void MciInterpreter::closePlayer(Player& p) {
+    stopPlayer(p);
+    m_players.erase(std::find_if(m_players.begin(), m_players.end(), [&](auto& q) { return q.get() == &p; }));
+}
+
+// Positions of commands and replies are milliseconds; a wave's are kept in frames.
+MciReply MciInterpreter::seekPlayer(Player& p, const std::string& to) {
+    const bool frames = p.device == MciDevice::WaveAudio;
+    std::uint64_t target = 0, ms = 0;
+    if (to == "start") target = 0;
+    else if (to == "end") target = lengthOf(p);
+    else if (number(to, ms)) target = frames ? framesOfMillis(ms) : ms;
+    else return failed("seek to " + to + ": not a position");
+    if (p.device == MciDevice::Sequencer && target != 0) return failed("the sequencer seeks only to the start");
+    if (target > lengthOf(p)) return failed("the position is past the end");
+    stopPlayer(p);
+    p.paused = false;
+    p.position = target;
+    if (p.media) {
+        p.media->seek(static_cast<std::int64_t>(target) * kUnitsPerMilli);
+        p.ranged = false;
+    }
+    return {};
 }
 
 MciReply MciInterpreter::send(const std::string& command, std::function<void()> notify) {
@@ -232,8 +334,7 @@ MciReply MciInterpreter::send(const std::string& command, std::function<void()> 
 
     if (verb == "close") {
         if (rest) return failed("close takes nothing more");
-        stopPlayer(*p);
-        m_players.erase(std::find_if(m_players.begin(), m_players.end(), [&](auto& q) { return q.get() == p; }));
+        closePlayer(*p);
         return done({});
     }
     if (verb == "stop") {
@@ -253,17 +354,7 @@ MciReply MciInterpreter::send(const std::string& command, std::function<void()> 
     }
     if (verb == "seek") {
         if (rest != 2 || word(0) != "to") return failed("seek takes: to start, to end or to a number");
-        std::uint64_t target = 0, ms = 0;
-        if (word(1) == "start") target = 0;
-        else if (word(1) == "end") target = lengthOf(*p);
-        else if (number(word(1), ms)) target = framesOfMillis(ms);
-        else return failed("seek to " + words[3] + ": not a position");
-        if (p->device == MciDevice::Sequencer && target != 0) return failed("the sequencer seeks only to the start");
-        if (target > lengthOf(*p)) return failed("the position is past the end");
-        stopPlayer(*p);
-        p->paused = false;
-        p->position = target;
-        return done({});
+        return done(seekPlayer(*p, word(1)));
     }
     if (verb == "set") {
         if (rest == 3 && word(0) == "time" && word(1) == "format" && (word(2) == "milliseconds" || word(2) == "ms"))
@@ -273,13 +364,14 @@ MciReply MciInterpreter::send(const std::string& command, std::function<void()> 
     if (verb == "status") {
         MciReply r;
         const std::string what = rest ? word(0) : "";
+        const bool frames = p->device == MciDevice::WaveAudio;
         if (rest == 1 && what == "mode") r.text = playing(*p) ? "playing" : p->paused ? "paused" : "stopped";
         else if (rest == 1 && what == "ready") r.text = "true";
         else if (rest == 1 && what == "position")
-            r.text = std::to_string(p->device == MciDevice::Sequencer ? positionOf(*p) : millisOfFrames(positionOf(*p)));
+            r.text = std::to_string(frames ? millisOfFrames(positionOf(*p)) : positionOf(*p));
         else if (rest == 1 && what == "length") {
             if (p->device == MciDevice::Sequencer) return failed("the sequencer does not tell a file's length here");
-            r.text = std::to_string(millisOfFrames(lengthOf(*p)));
+            r.text = std::to_string(frames ? millisOfFrames(lengthOf(*p)) : lengthOf(*p));
         } else if (rest == 2 && what == "time" && word(1) == "format") r.text = "milliseconds";
         else return failed("status takes: length, position, mode, ready or time format");
         return done(r);
@@ -294,42 +386,97 @@ MciReply MciInterpreter::send(const std::string& command, std::function<void()> 
         for (size_t i = 0; i < rest; i += 2) {
             if (i + 1 >= rest || (word(i) != "from" && word(i) != "to") || !number(word(i + 1), ms))
                 return failed("play takes: from a number, to a number, notify, wait");
-            if (word(i) == "from") hasFrom = true, from = framesOfMillis(ms);
-            else hasTo = true, to = framesOfMillis(ms);
+            if (word(i) == "from") hasFrom = true, from = ms;
+            else hasTo = true, to = ms;
         }
     }
+    return playPlayer(*p, hasFrom, from, hasTo, to, verb == "play" && notifyFlag ? std::move(notify) : nullptr, wait);
+}
+
+MciReply MciInterpreter::playPlayer(Player& p, bool hasFrom, std::uint64_t fromMs, bool hasTo, std::uint64_t toMs,
+                                    std::function<void()> notify, bool wait) {
     auto run = std::make_shared<Run>();
-    if (verb == "play" && notifyFlag) run->notify = std::move(notify);
-    if (p->device == MciDevice::Sequencer) {
+    run->notify = std::move(notify);
+    if (p.device == MciDevice::Sequencer) {
         if (hasFrom || hasTo) return failed("the sequencer plays only whole files here");
-        stopPlayer(*p);
+        stopPlayer(p);
         std::string error;
         std::uint64_t id = 0;
-        if (!sound::audioOut().playMidiFile(p->path, [run] { run->ended(); }, id, error))
+        if (!sound::audioOut().playMidiFile(p.path, [run] { run->ended(); }, id, error))
             return failed(error.empty() ? "the sequencer cannot play the file" : error);
-        p->soundId = id;
-        p->from = p->to = 0;
+        p.soundId = id;
+        p.from = p.to = 0;
+    } else if (p.device == MciDevice::MpegVideo) {
+        if (p.media->state() == platform::MediaState::Stopped)
+            return failed("cannot play " + p.alias + ": the file could not be decoded");
+        // Milliseconds; a length not known yet (a stream that tells it while it plays) bounds nothing.
+        const std::uint64_t length = lengthOf(p), current = positionOf(p);
+        std::uint64_t from = hasFrom ? fromMs : current;
+        if (!hasFrom && !p.paused && length && from >= length) from = 0;  // at the end: from the start again
+        if (length && (from > length || (hasTo && toMs > length))) return failed("the position is past the end");
+        if (hasTo && toMs < from) return failed("play from a place after where it is to end");
+        stopPlayer(p);
+        if (hasFrom || hasTo || p.ranged || from != current)
+            p.media->seekRange(static_cast<std::int64_t>(from) * kUnitsPerMilli,
+                               hasTo ? static_cast<std::int64_t>(toMs) * kUnitsPerMilli : platform::kMediaToEnd);
+        p.ranged = hasTo;
+        auto media = std::make_shared<MediaSound>(p.media.get(), p.media->info().hasAudio);
+        p.link->setCurrent(media);
+        p.soundId = sound::audioOut().playStream(media, sound::SoundGroup::Media, [run] { run->ended(); });
+        p.media->run();
+        p.from = from;
+        p.to = hasTo ? toMs : length;
     } else {
-        const std::uint64_t length = lengthOf(*p);
-        if (!hasFrom) from = playing(*p) ? positionOf(*p) : p->position;
-        if (!hasFrom && !p->paused && from >= length) from = 0;  // at the end: from the start again
+        const std::uint64_t length = lengthOf(p);
+        std::uint64_t from = hasFrom ? framesOfMillis(fromMs) : 0, to = hasTo ? framesOfMillis(toMs) : 0;
+        if (!hasFrom) from = playing(p) ? positionOf(p) : p.position;
+        if (!hasFrom && !p.paused && from >= length) from = 0;  // at the end: from the start again
         if (!hasTo) to = length;
         if (from > length || to > length) return failed("the position is past the end");
         if (to < from) return failed("play from a place after where it is to end");
-        stopPlayer(*p);
-        p->from = from;
-        p->to = to;
+        stopPlayer(p);
+        p.from = from;
+        p.to = to;
         auto part = std::make_shared<sound::PcmSound>();
-        part->samples.assign(p->wave->samples.begin() + static_cast<std::ptrdiff_t>(from * 2),
-                             p->wave->samples.begin() + static_cast<std::ptrdiff_t>(to * 2));
-        p->soundId = sound::audioOut().play(part, sound::SoundGroup::Media, [run] { run->ended(); });
+        part->samples.assign(p.wave->samples.begin() + static_cast<std::ptrdiff_t>(from * 2),
+                             p.wave->samples.begin() + static_cast<std::ptrdiff_t>(to * 2));
+        p.soundId = sound::audioOut().play(part, sound::SoundGroup::Media, [run] { run->ended(); });
     }
-    p->paused = false;
-    p->run = run;
-    p->startedAt = Clock::now();
+    p.paused = false;
+    p.run = run;
+    p.startedAt = Clock::now();
     MciReply r;
     if (wait) r.waitFor = run->end;
     return r;
+}
+
+MciReply MciInterpreter::openFile(const std::string& file, const std::string& alias, MciDevice device) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return openPlayer(file, alias, device);
+}
+
+MciReply MciInterpreter::play(const std::string& alias, std::function<void()> notify) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    Player* p = find(alias);
+    if (!p) return failed("no media file is open as " + alias);
+    return playPlayer(*p, false, 0, false, 0, std::move(notify), false);
+}
+
+MciReply MciInterpreter::stop(const std::string& alias) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    Player* p = find(alias);
+    if (!p) return failed("no media file is open as " + alias);
+    stopPlayer(*p);
+    p->paused = false;
+    return {};
+}
+
+MciReply MciInterpreter::close(const std::string& alias) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    Player* p = find(alias);
+    if (!p) return failed("no media file is open as " + alias);
+    closePlayer(*p);
+    return {};
 }
 
 void MciInterpreter::stopDevice(MciDevice device, bool close) {

@@ -79,18 +79,70 @@ void primPlayfile(ProcessContext& cx, int32_t n) {
     // A MIDI file also ends every melody and closes the melodies' MIDI output.
     if (device == MciDevice::Sequencer) stopAllSound();
     if (device == MciDevice::WaveAudio) sound::audioOut().stopGroup(sound::SoundGroup::Wave);
-    MciReply r = mci.send("open \"" + name + "\" alias " + alias + " wait");
+    MciReply r = mci.openFile(name, alias, device);
     if (!r.ok) mediaFailed(r);
     auto end = std::make_shared<SoundEnd>();
-    r = mci.send("play " + alias + " notify", [end] { end->end(); });
+    r = mci.play(alias, [end] { end->end(); });
     if (!r.ok) {
-        mci.send("close " + alias + " wait");
+        mci.close(alias);
         mediaFailed(r);
     }
     const bool ended = end->wait(cx);
-    mci.send("stop " + alias + " wait");
-    mci.send("close " + alias + " wait");
+    mci.stop(alias);
+    mci.close(alias);
     if (!ended) throw eTerminateException();
+    finish(cx, n, nullptr);
+}
+
+// ---- openvideo and closevideo ----
+
+// The words of a Logo value: a word's blank-separated parts, a list's members.
+std::vector<std::string> wordsOfValue(tlogoobject* v) {
+    std::vector<std::string> words;
+    auto split = [&](const std::string& text) {
+        size_t i = 0;
+        while (i < text.size()) {
+            const size_t end = text.find_first_of(" \t\r\n", i);
+            if (end != i) words.push_back(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
+            if (end == std::string::npos) break;
+            i = end + 1;
+        }
+    };
+    if (!v->IsList()) split(v->PrintText(false));
+    else
+        for (auto* c = static_cast<tLogoList*>(v); c && c->element; c = c->rest) split(c->element->PrintText(false));
+    return words;
+}
+
+// openvideo file alias options: opens the media file under the alias and outputs the device's
+// number as a word. Of the options only "type NAME" chooses anything (the device by the file's
+// extension otherwise); the placement options of a window ("style X", "parent X") and the flags
+// "wait" and "shareable" are taken and ignored, as the picture is not shown through the strings.
+void primOpenvideo(ProcessContext& cx, int32_t n) {
+    const std::string file = trimmedMediaName(input(cx, n, 0)->PrintText(false));
+    const std::string alias = input(cx, n, 1)->PrintText(false);
+    const std::vector<std::string> options = wordsOfValue(input(cx, n, 2));
+    MciDevice device = MciDevice::None;
+    for (size_t i = 0; i < options.size(); ++i) {
+        std::string w = options[i];
+        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((w == "type" || w == "style" || w == "parent") && i + 1 < options.size()) {
+            if (w == "type") {
+                device = mciDeviceNamed(options[i + 1]);
+                if (device == MciDevice::None) throw eLogoException(erMCIFileProblem, options[i + 1], true);
+            }
+            ++i;
+        }
+    }
+    MciReply r = mciInterpreter().openFile(file, alias, device);
+    if (!r.ok) mediaFailed(r);
+    finish(cx, n, makeWord(r.text));
+}
+
+// closevideo alias: closes what openvideo opened.
+void primClosevideo(ProcessContext& cx, int32_t n) {
+    MciReply r = mciInterpreter().close(input(cx, n, 0)->PrintText(false));
+    if (!r.ok) mediaFailed(r);
     finish(cx, n, nullptr);
 }
 
@@ -143,6 +195,8 @@ const PrimitiveRow kMediaPrimitives[] = {
     {"playwave", DescKind::Main, 1, true, etFun, primPlaywave},
     {"playfile", DescKind::Main, 1, false, etFun, primPlayfile},
     {"mci", DescKind::Main, 1, true, etFun, primMci},
+    {"openvideo", DescKind::Main, 3, false, etFun, primOpenvideo},
+    {"closevideo", DescKind::Main, 1, false, etFun, primClosevideo},
 };
 
 } // namespace

@@ -18,10 +18,9 @@
 namespace qm {
 namespace {
 
-// FIXME: names that wait for menus (popup), speech and video.
+// FIXME: names that wait for menus (popup) and speech.
 const std::set<std::string> kNotYetBuilt = {
-    "popup", "say", "setvoice", "voiceChooser", "openvideo",
-    "closevideo",
+    "popup", "say", "setvoice", "voiceChooser",
 };
 
 struct Expected {

@@ -2,13 +2,21 @@
 // played into a mixer that records what it was given and ends sounds when the test says.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "platform/media.h"
 #include "sound/mci.h"
 #include "sound/audio.h"
 #include "sound/wave_play.h"
+#include "test_media.h"
 
 namespace qm {
 namespace {
@@ -137,8 +145,8 @@ TEST_F(Mci, CommandStringsAndTheirReplies) {
         {"open cdaudio", "only media files", false},
         {"open waveaudio!x.wav alias w", "only media files", false},
         {"open \"x.wav\" type cdaudio alias w", "no device of type cdaudio", false},
-        {"open song.mp3 alias m", "no device plays files like song.mp3", false},
-        {"open movie.avi", "no device plays", false},
+        {"open song.xyz alias m", "no device plays files like song.xyz", false},
+        {"open movie.avi", "cannot find the media file movie.avi", false},
         {"frobnicate b", "unknown command frobnicate", false},
         {"sysinfo all quantity", "unknown command", false},
         {"play", "needs an alias", false},
@@ -164,7 +172,7 @@ TEST_F(Mci, CommandStringsAndTheirReplies) {
     }
     EXPECT_EQ(interpreter.openCount(), 0u);
     // Files were reached only through the engine's file opening, by the names written.
-    EXPECT_EQ(opened, (std::vector<std::string>{"a.wav", "b.wav", "song.mid"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"a.wav", "b.wav", "movie.avi", "song.mid"}));
 }
 
 TEST_F(Mci, PlayedPartsGoToTheMediaGroup) {
@@ -232,10 +240,174 @@ TEST(MciDevices, ByExtensionAndByType) {
     EXPECT_EQ(mciDeviceForFile("c:\\a.b\\x.midi"), MciDevice::Sequencer);
     EXPECT_EQ(mciDeviceForFile("x.rmi"), MciDevice::Sequencer);
     EXPECT_EQ(mciDeviceForFile("x.Wav"), MciDevice::WaveAudio);
-    EXPECT_EQ(mciDeviceForFile("x.mp3"), MciDevice::None);
+    for (const char* name : {"x.mp3", "X.MP3", "a.ogg", "a.oga", "a.ogv", "a.webm", "a.mkv", "a.mpg", "a.mpeg", "a.avi",
+                             "a.wmv", "a.wma", "a.flac", "a.opus"})
+        EXPECT_EQ(mciDeviceForFile(name), MciDevice::MpegVideo) << name;
     EXPECT_EQ(mciDeviceForFile("a.wav\\x"), MciDevice::None);
+    EXPECT_EQ(mciDeviceForFile("a.mp3.txt"), MciDevice::None);
+    EXPECT_EQ(mciDeviceForFile("mp3"), MciDevice::None);
     EXPECT_EQ(mciDeviceNamed("WaveAudio"), MciDevice::WaveAudio);
-    EXPECT_EQ(mciDeviceNamed("mpegvideo"), MciDevice::None);
+    EXPECT_EQ(mciDeviceNamed("MPEGVideo"), MciDevice::MpegVideo);
+    EXPECT_EQ(mciDeviceNamed("cdaudio"), MciDevice::None);
+}
+
+// The mpegvideo device on media files made while the test runs, played into the program's mixer
+// (which the tests run with QUELMAR_AUDIO=null, paced by the clock).
+testmedia::Cleanup g_cleanup;
+
+class MciMedia : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::mediaAvailable()) GTEST_SKIP() << "this build has no media decoder";
+        for (const char* f : {"sound.mp3", "video.ogv", "video.webm"}) ASSERT_FALSE(testmedia::file(f).empty()) << f;
+        std::vector<std::uint8_t> noise(4096);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+        testmedia::writeBytes(testmedia::folder() + "/noise.webm", noise);
+    }
+    void TearDown() override { interpreter.closeAll(); }
+    // Names are found in the folder of test media, as the engine finds them beside a project.
+    MciInterpreter interpreter{{[](const std::string&) { return std::shared_ptr<const sound::PcmSound>(); },
+                                [](const std::string& name) {
+                                    const std::string path = testmedia::folder() + "/" + name;
+                                    if (!std::ifstream(path)) ADD_FAILURE() << "asked for " << name;
+                                    return path;
+                                }}};
+};
+
+// A reply that is a number: within `tolerance` of `want`.
+struct MediaRow {
+    const char* command;
+    const char* reply;  // the reply, a part of the refusal, or "~N" for a number near N
+    bool ok = true;
+};
+
+void check(MciInterpreter& mci, const MediaRow& r) {
+    const MciReply reply = mci.send(r.command);
+    EXPECT_EQ(reply.ok, r.ok) << r.command << ": " << reply.error;
+    if (!r.ok) EXPECT_NE(reply.error.find(r.reply), std::string::npos) << r.command << ": \"" << reply.error << "\"";
+    else if (r.reply[0] == '~') EXPECT_NEAR(std::atof(reply.text.c_str()), std::atof(r.reply + 1), 100) << r.command;
+    else EXPECT_EQ(reply.text, r.reply) << r.command;
+}
+
+TEST_F(MciMedia, CommandStringsAndTheirReplies) {
+    const MediaRow rows[] = {
+        {"open sound.mp3 alias s", "1"},
+        {"status s length", "~2000"},
+        {"status s mode", "stopped"},
+        {"status s position", "0"},
+        {"status s ready", "true"},
+        {"status s time format", "milliseconds"},
+        {"set s time format ms", ""},
+        {"seek s to 1500", ""},
+        {"status s position", "1500"},
+        {"seek s to end", ""},
+        {"status s position", "~2000"},
+        {"seek s to start", ""},
+        {"status s position", "0"},
+        {"seek s to 99999", "past the end", false},
+        {"play s from 99999", "past the end", false},
+        {"play s from 900 to 500", "after where it is to end", false},
+        {"play s", ""},
+        {"status s mode", "playing"},
+        {"pause s", ""},
+        {"status s mode", "paused"},
+        {"resume s", ""},
+        {"status s mode", "playing"},
+        {"stop s", ""},
+        {"status s mode", "stopped"},
+        {"open \"video.ogv\" type mpegvideo alias v wait", "2"},
+        {"status v length", "~2000"},
+        {"seek v to 1000", ""},
+        {"status v position", "1000"},
+        {"open video.webm", "3"},  // its alias is its name
+        {"status video.webm length", "~2000"},
+        {"close video.webm", ""},
+        {"open noise.webm alias n", "cannot play noise.webm", false},
+        {"status n mode", "no media file is open as n", false},
+        {"open sound.mp3 type sequencer alias q", "4"},  // a device named by type is believed
+        {"close q", ""},
+        {"close v", ""},
+        {"close s", ""},
+        {"status s mode", "no media file is open as s", false},
+    };
+    for (const MediaRow& r : rows) check(interpreter, r);
+    EXPECT_EQ(interpreter.openCount(), 0u);
+}
+
+template <class F>
+bool eventually(F condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST_F(MciMedia, PlayingAPartWaitsForItAndStopsThere) {
+    ASSERT_TRUE(interpreter.send("open sound.mp3 alias s").ok);
+    const auto started = std::chrono::steady_clock::now();
+    MciReply r = interpreter.send("play s from 500 to 1100 wait");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.waitFor);
+    ASSERT_TRUE(eventually([&] { return r.waitFor->hasEnded(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(550));
+    check(interpreter, {"status s mode", "stopped"});
+    check(interpreter, {"status s position", "1100"});
+    // Played again without a place: on from there to the end.
+    r = interpreter.send("play s wait");
+    ASSERT_TRUE(eventually([&] { return r.waitFor->hasEnded(); }));
+    EXPECT_EQ(interpreter.send("status s position").text, interpreter.send("status s length").text) << "at the end";
+    // At the end, play starts from the beginning.
+    r = interpreter.send("play s");
+    check(interpreter, {"status s mode", "playing"});
+    ASSERT_TRUE(eventually([&] { return interpreter.send("status s position").text != "0"; }));
+    EXPECT_LT(std::atoi(interpreter.send("status s position").text.c_str()), 1500);
+}
+
+TEST_F(MciMedia, NotifyIsToldOnceWhenThePlayEndsOrIsCutShort) {
+    ASSERT_TRUE(interpreter.send("open video.webm alias v").ok);
+    std::atomic<int> told{0};
+    ASSERT_TRUE(interpreter.send("play v from 1500 notify", [&] { ++told; }).ok);
+    ASSERT_TRUE(eventually([&] { return told.load() == 1; }));
+    check(interpreter, {"status v mode", "stopped"});
+    ASSERT_TRUE(interpreter.send("play v from 0 notify", [&] { ++told; }).ok);
+    ASSERT_TRUE(interpreter.send("stop v").ok);
+    EXPECT_EQ(told.load(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(told.load(), 2) << "told once";
+}
+
+// The structured calls take a file's name as it is: quotes and blanks are no syntax there.
+TEST_F(MciMedia, FileNamesWithQuotesThroughTheStructuredCalls) {
+    const std::string odd = "a \"quoted\" name.mp3";
+    std::filesystem::copy_file(testmedia::file("sound.mp3"), testmedia::folder() + "/" + odd,
+                               std::filesystem::copy_options::overwrite_existing);
+    MciReply r = interpreter.openFile(odd, "odd");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.text, "1");
+    std::atomic<bool> ended{false};
+    ASSERT_TRUE(interpreter.play("odd", [&] { ended = true; }).ok);
+    check(interpreter, {"status odd mode", "playing"});
+    ASSERT_TRUE(eventually([&] { return ended.load(); }));
+    EXPECT_TRUE(interpreter.stop("odd").ok);
+    EXPECT_TRUE(interpreter.close("odd").ok);
+    EXPECT_FALSE(interpreter.close("odd").ok);
+    EXPECT_FALSE(interpreter.openFile("no extension", "x").ok);
+    EXPECT_FALSE(interpreter.openFile("x.mp3", "").ok);
+}
+
+TEST_F(MciMedia, ClosingWhilePlayingIsClean) {
+    for (const char* file : {"video.ogv", "video.webm", "sound.mp3"}) {
+        ASSERT_TRUE(interpreter.send(std::string("open ") + file + " alias x").ok);
+        ASSERT_TRUE(interpreter.send("play x").ok);
+        ASSERT_TRUE(eventually([&] { return interpreter.send("status x position").text != "0"; }));
+        ASSERT_TRUE(interpreter.send("close x").ok);
+    }
+    ASSERT_TRUE(interpreter.send("open sound.mp3 alias y").ok);
+    ASSERT_TRUE(interpreter.send("play y").ok);
+    interpreter.stopDevice(MciDevice::MpegVideo, true);
+    EXPECT_EQ(interpreter.openCount(), 0u);
 }
 
 } // namespace
