@@ -40,7 +40,9 @@ qm_layer(graphics          BELOW primitives graphics/drawlist graphics/paint)
 qm_layer(controls          BELOW graphics controls/rich_text)
 qm_layer(sound             BELOW graphics)
 qm_layer(net               BELOW graphics)
-qm_layer(host              BELOW controls sound net)
+# The media player is made of the controls and plays through the sound.
+qm_layer(sound/player      BELOW controls sound)
+qm_layer(host              BELOW controls sound sound/player net)
 # The programs' main functions (apps/, beside src/): argument parsing, then the host.
 qm_layer(apps              BELOW host)
 # The browser plug-in links nothing of the engine; it shares only the header-only description of

@@ -102,6 +102,9 @@ public:
     // Where the object shows on its surface (that surface's pixels), when it shows: its native
     // control's rectangle unless it shows itself otherwise. Global lock held.
     virtual std::optional<std::pair<Surface*, Rect>> shownArea();
+    // Where a named part of the control shows (a media player's bar buttons and sliders), for
+    // input scripts that address it as NAME.PART; none by default. Global lock held.
+    virtual std::optional<std::pair<Surface*, Rect>> partArea(const std::string& part) { return std::nullopt; }
 
 private:
     tmultiobject& m_self;

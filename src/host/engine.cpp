@@ -20,6 +20,7 @@
 #include "primitives/main_table.h"
 #include "host/main_window.h"
 #include "sound/media_prims.h"
+#include "sound/player/media_player.h"
 #include "net/net_object.h"
 #include "sound/melody.h"
 #include "interp/name_codes.h"
@@ -72,6 +73,7 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     registerDialogPrimitives(*m_main);
     registerMenuPrimitives(*m_main);
     registerControlClasses(*m_main);
+    registerMediaPlayerClass(*m_main);
     registerSoundPrimitives(*m_main);
     registerMediaPrimitives(*m_main);
     registerSpeechPrimitives(*m_main);

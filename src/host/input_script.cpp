@@ -212,13 +212,27 @@ std::optional<Point> visibleObjectCentre(const std::string& utf8Name) {
     tlogopage* page = currentPage();
     if (!page || !page->surface) return std::nullopt;
     tmultiobject* obj = nullptr;
-    try {
-        Ref<tlogoobject> name = makeWord(utf8ToCp1250(utf8Name));
-        obj = findObject(page, name.get());
-    } catch (eLogoException&) {
-        return std::nullopt;
-    }
+    auto find = [&](const std::string& n) -> tmultiobject* {
+        try {
+            Ref<tlogoobject> name = makeWord(utf8ToCp1250(n));
+            return findObject(page, name.get());
+        } catch (eLogoException&) {
+            return nullptr;
+        }
+    };
+    obj = find(utf8Name);
     const Point pageAt = screenOriginOf(*page->surface);
+    // NAME.PART: a part of a control (a player's Play button), when no object has the whole name.
+    if (const size_t dot = utf8Name.rfind('.'); !obj && dot != std::string::npos && dot > 0) {
+        auto* c = dynamic_cast<LogoControl*>(find(utf8Name.substr(0, dot)));
+        if (!c || !c->native) return std::nullopt;
+        const auto area = c->partArea(utf8ToCp1250(utf8Name.substr(dot + 1)));
+        if (!area) return std::nullopt;
+        const auto [s, r] = *area;
+        const Point origin = screenOriginOf(*s);
+        return Point{origin.x - pageAt.x + r.left + r.width() / 2, origin.y - pageAt.y + r.top + r.height() / 2};
+    }
+    if (!obj) return std::nullopt;
     if (tTurtle* t = turtleObjectOf(obj)) {
         Surface* s = t->turtle->surface();
         if (!s || !t->turtle->shown()) return std::nullopt;

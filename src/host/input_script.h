@@ -22,7 +22,8 @@
 
 namespace qm {
 
-// A place on the page: pixels from its top-left corner, or the centre of a visible object.
+// A place on the page: pixels from its top-left corner, or the centre of a visible object (or, as
+// NAME.PART when no object has the whole name, of a part of a control: a player's Play button).
 struct ScriptPlace {
     std::string object;  // UTF-8; empty: `at`
     Point at;

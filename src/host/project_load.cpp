@@ -619,6 +619,8 @@ std::string realNamedFile(int kind, const std::string& name) {
     return copyToTemporaryFile(resolvePath(kind, name, false), true);
 }
 
+std::string diskNamedFile(int kind, const std::string& name) { return fileOnDisk(resolvePath(kind, name, false)); }
+
 void beginProjectObjects() { g_firstProjectSerial = nextObjectSerial(); }
 
 std::vector<std::uint8_t> writeProjectStream(ProcessContext& cx, tlogoobject* what) {

@@ -62,6 +62,9 @@ void registerProjectPrimitives(tMainLogoObject& main);
 // RealFileFinder: copied out when it lies in the exe stream).
 std::vector<std::uint8_t> readNamedFile(int kind, const std::string& name);
 std::string realNamedFile(int kind, const std::string& name);
+// The same as a file of this system when the engine's file opening reads it from one (a
+// DiskFileFinder), else empty.
+std::string diskNamedFile(int kind, const std::string& name);
 // Called once the engine's own objects (its classes and the main window) are made: every object
 // made from now on is the project's, erased with it and written when it is saved.
 void beginProjectObjects();

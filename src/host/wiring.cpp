@@ -14,7 +14,8 @@
 //   primitives/keyboard escapeHook                      controls: Esc releases the active tool
 //   primitives/keyboard selectionHook                   graphics: a selection's keys
 //   primitives/keyboard ownerShown                      host: whose key menus run
-//   primitives/file_reader setFileReader, setRealFileFinder  host: the one file opening
+//   primitives/file_reader setFileReader, setRealFileFinder, setDiskFileFinder
+//                                                       host: the one file opening
 //   controls            setToolbarRefit                 host: the main window fits its content
 //   graphics/shape_anim setShapeScheduler               graphics: the shape animator
 //   host/dialog_prims   setByeAction                    host: bye ends a standalone run
@@ -59,6 +60,7 @@ void wireLayers(Engine& engine) {
     keys.ownerShown = keyMenuOwnerShown;
     setFileReader(readNamedFile);
     setRealFileFinder(realNamedFile);
+    setDiskFileFinder(diskNamedFile);
     // A toolbar shown or hidden: the main window fits itself to its content again.
     setToolbarRefit([] {
         if (tSplitwindow* w = mainWindow()) w->fitToContent();

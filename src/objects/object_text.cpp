@@ -531,6 +531,8 @@ ObjectTextReading::ObjectTextReading(ProcessContext& cx, const NamedValues& pair
 
 ObjectTextReading::~ObjectTextReading() { t_reading = m_previous; }
 
+bool objectTextBeingRead() { return t_reading != nullptr; }
+
 bool takeCreationOverrides(ProcessContext& cx, NamedValues& out) {
     ObjectTextReading* r = t_reading;
     if (!r || &r->m_cx != &cx || r->m_pairsTaken) return false;

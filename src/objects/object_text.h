@@ -190,6 +190,10 @@ private:
 // that reading named (the main window of a project), or nil when it named none.
 tmultiobject* mainStateTarget(ProcessContext& cx);
 
+// Whether a reading of object text (a project or a file being loaded) runs on this thread: what
+// it creates may find the files it names missing and go on without them.
+bool objectTextBeingRead();
+
 // For the creating primitives: the settings that override those of the object being
 // created, when a reading by cx has them and no object took them yet. Taking them
 // empties them.

@@ -33,4 +33,17 @@ std::string realFileByName(int kind, const std::string& name) {
     return installedFinder()(kind, name);
 }
 
+namespace {
+DiskFileFinder& installedDiskFinder() {
+    static DiskFileFinder finder;
+    return finder;
+}
+} // namespace
+
+void setDiskFileFinder(DiskFileFinder finder) { installedDiskFinder() = std::move(finder); }
+
+std::string diskFileByName(int kind, const std::string& name) {
+    return installedDiskFinder() ? installedDiskFinder()(kind, name) : std::string();
+}
+
 } // namespace qm

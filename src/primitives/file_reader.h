@@ -25,4 +25,12 @@ using RealFileFinder = std::function<std::string(int kind, const std::string& na
 void setRealFileFinder(RealFileFinder finder);
 std::string realFileByName(int kind, const std::string& name);
 
+// For players that can read a file themselves or take its bytes (media decoders): the file of
+// this system that the engine's file opening would read for the name, or empty when its bytes
+// come from elsewhere (a package's or an exe stream's entry, a built-in resource) or there is
+// none. Nothing installed: empty.
+using DiskFileFinder = std::function<std::string(int kind, const std::string& name)>;
+void setDiskFileFinder(DiskFileFinder finder);
+std::string diskFileByName(int kind, const std::string& name);
+
 } // namespace qm
