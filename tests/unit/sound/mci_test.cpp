@@ -146,7 +146,7 @@ TEST_F(Mci, CommandStringsAndTheirReplies) {
         {"open waveaudio!x.wav alias w", "only media files", false},
         {"open \"x.wav\" type cdaudio alias w", "no device of type cdaudio", false},
         {"open song.xyz alias m", "no device plays files like song.xyz", false},
-        {"open movie.avi", "cannot find the media file movie.avi", false},
+        {"open movie.avi", "movie.avi", false},  // not there (or no decoder in this build)
         {"frobnicate b", "unknown command frobnicate", false},
         {"sysinfo all quantity", "unknown command", false},
         {"play", "needs an alias", false},
@@ -287,6 +287,16 @@ void check(MciInterpreter& mci, const MediaRow& r) {
     if (!r.ok) EXPECT_NE(reply.error.find(r.reply), std::string::npos) << r.command << ": \"" << reply.error << "\"";
     else if (r.reply[0] == '~') EXPECT_NEAR(std::atof(reply.text.c_str()), std::atof(r.reply + 1), 100) << r.command;
     else EXPECT_EQ(reply.text, r.reply) << r.command;
+}
+
+// A build without a decoder (the web build) still knows the device, and refuses its files.
+TEST(MciWithoutDecoder, MediaFilesAreRefusedWithAReason) {
+    if (platform::mediaAvailable()) GTEST_SKIP() << "this build has a media decoder";
+    MciInterpreter mci{{nullptr, [](const std::string& name) { return "/nowhere/" + name; }}};
+    const MciReply r = mci.send("open song.mp3 alias s");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("plays no media files"), std::string::npos) << r.error;
+    EXPECT_EQ(mci.openCount(), 0u);
 }
 
 TEST_F(MciMedia, CommandStringsAndTheirReplies) {
