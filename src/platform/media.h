@@ -94,7 +94,8 @@ public:
     virtual void setListener(std::function<void(const MediaNotice&)> listener) = 0;
 };
 
-// Opens a media file. Empty, with `error` in words for a person, when it cannot be played (not found,
+// Opens a media file with the decoder this build has (the system services' decoder: the engine opens
+// media through services()). Empty, with `error` in words for a person, when it cannot be played (not found,
 // no decoder for its format, damaged).
 std::unique_ptr<MediaStream> openMedia(const MediaSource& source, std::string& error);
 

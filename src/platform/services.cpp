@@ -6,6 +6,7 @@
 
 #include "platform/audio/sinks.h"
 #include "platform/platform.h"
+#include "platform/media.h"
 #include "platform/posix/posix.h"
 #include "platform/sockets.h"
 #include "platform/speech.h"
@@ -20,6 +21,10 @@ std::unique_ptr<AudioSink> SystemServices::openAudioSink() { return openSinkOfCh
 Sockets& SystemServices::sockets() { return posixSockets(); }
 
 std::unique_ptr<SpeechSynthesiser> SystemServices::openSpeechSynthesiser() { return openBuiltSpeechSynthesiser(); }
+
+std::unique_ptr<MediaStream> SystemServices::openMedia(const MediaSource& source, std::string& error) {
+    return platform::openMedia(source, error);
+}
 
 std::size_t SystemServices::processStackSize() const { return kProcessStackSize; }
 

@@ -1,8 +1,9 @@
 // What the engine asks of the system besides windows: the clipboard shared with other programs, the
-// sound output, the network, and how large a Logo process's stack is. One object holds them, chosen
-// at start-up together with the backend (platform.h's chooseBackend): the X11 backend's services
-// share the X11 clipboard, the headless backend's keep the clipboard to the engine, and a web build
-// brings its own. Code above the platform reaches these only through services().
+// sound output, the network, speech, media decoding, and how large a Logo process's stack is. One
+// object holds them, chosen at start-up together with the backend (platform.h's chooseBackend): the
+// X11 backend's services share the X11 clipboard, the headless backend's keep the clipboard to the
+// engine, and a web build brings its own. Code above the platform reaches these only through
+// services().
 //
 // The two services the lowest layers need (page memory, font files) are the system library's
 // (platform/system/), below the values.
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace qm::platform {
@@ -18,6 +20,8 @@ class AudioSink;
 class Clipboard;
 class Sockets;
 class SpeechSynthesiser;
+class MediaStream;
+struct MediaSource;
 
 class Services {
 public:
@@ -38,18 +42,24 @@ public:
     // when this build or this machine has none.
     virtual std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() = 0;
 
+    // A media file the engine does not decode itself (platform/media.h); empty, with `error` in words
+    // for a person, when it cannot be played here.
+    virtual std::unique_ptr<MediaStream> openMedia(const MediaSource& source, std::string& error) = 0;
+
     // The stack of each Logo process's thread: enough for the deepest nesting the evaluator allows.
     virtual std::size_t processStackSize() const = 0;
 };
 
 // The services every backend of this machine shares: no clipboard beyond the engine's, the sink
-// QUELMAR_AUDIO chooses, POSIX sockets, espeak-ng when built with it, the stack size above. A backend's own services derive from it.
+// QUELMAR_AUDIO chooses, POSIX sockets, GStreamer and espeak-ng when built with them, the stack size
+// above. A backend's own services derive from it.
 class SystemServices : public Services {
 public:
     std::unique_ptr<Clipboard> openClipboard() override;
     std::unique_ptr<AudioSink> openAudioSink() override;
     Sockets& sockets() override;
     std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() override;
+    std::unique_ptr<MediaStream> openMedia(const MediaSource& source, std::string& error) override;
     std::size_t processStackSize() const override;
 };
 

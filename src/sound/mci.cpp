@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/media.h"
+#include "platform/services.h"
 #include "primitives/file_reader.h"
 #include "sound/wave_play.h"
 
@@ -253,7 +254,7 @@ MciReply MciInterpreter::openPlayer(const std::string& file, const std::string& 
     }
     if (device == MciDevice::MpegVideo) {
         std::string error;
-        std::unique_ptr<platform::MediaStream> media = platform::openMedia({p->path, nullptr, file}, error);
+        std::unique_ptr<platform::MediaStream> media = platform::services().openMedia({p->path, nullptr, file}, error);
         if (!media) return failed(error.empty() ? "cannot play " + file : error);
         p->link = std::make_shared<MediaLink>();
         media->setListener([link = p->link](const platform::MediaNotice& n) {

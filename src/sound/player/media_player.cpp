@@ -31,6 +31,7 @@
 #include "interp/dictionary.h"
 #include "objects/input_queue.h"
 #include "objects/object_text.h"
+#include "platform/services.h"
 #include "primitives/control_support.h"
 #include "primitives/file_reader.h"
 #include "primitives/path_kind.h"
@@ -61,7 +62,7 @@ MediaOpener& testOpener() {
 
 std::unique_ptr<platform::MediaStream> openStream(const platform::MediaSource& source, std::string& error) {
     if (testOpener()) return testOpener()(source, error);
-    return platform::openMedia(source, error);
+    return platform::services().openMedia(source, error);
 }
 
 std::string textOf(tlogoobject* v) {

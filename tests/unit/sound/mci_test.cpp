@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/media.h"
+#include "platform/services.h"
 #include "sound/mci.h"
 #include "sound/audio.h"
 #include "sound/wave_play.h"
@@ -289,12 +290,23 @@ void check(MciInterpreter& mci, const MediaRow& r) {
     else EXPECT_EQ(reply.text, r.reply) << r.command;
 }
 
-// A build without a decoder (the web build) still knows the device, and refuses its files.
-TEST(MciWithoutDecoder, MediaFilesAreRefusedWithAReason) {
-    if (platform::mediaAvailable()) GTEST_SKIP() << "this build has a media decoder";
+// A system without a decoder (a build without GStreamer, a web build) still knows the device, asks
+// the program's services for the file, and refuses it with their reason.
+TEST(MciWithoutDecoder, MediaFilesAreRefusedWithTheServicesReason) {
+    struct NoMedia : platform::SystemServices {
+        std::unique_ptr<platform::MediaStream> openMedia(const platform::MediaSource& source, std::string& error) override {
+            asked = source.path;
+            error = "this build plays no media files";
+            return nullptr;
+        }
+        std::string asked;
+    } services;
+    platform::setServicesForTest(&services);
     MciInterpreter mci{{nullptr, [](const std::string& name) { return "/nowhere/" + name; }}};
     const MciReply r = mci.send("open song.mp3 alias s");
+    platform::setServicesForTest(nullptr);
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(services.asked, "/nowhere/song.mp3");
     EXPECT_NE(r.error.find("plays no media files"), std::string::npos) << r.error;
     EXPECT_EQ(mci.openCount(), 0u);
 }
