@@ -2,9 +2,9 @@
 // the primitives wait only for its start and for a voice to be tried, and without the global lock.
 //
 // Voices are named two ways, each marked by a prefix a project may give:
-//   "[SAPI5]: NAME"  a voice of the synthesiser's list, by its listed name exactly ("Czech");
-//   "[SAPI4]: SPEC"  a voice as the synthesiser itself takes it: a listed name in any letter case,
-//                    a voice file ("zlw/cs"), a language ("cs"), each with an optional "+variant".
+//   "[SAPI5]: NAME"   a voice of the synthesiser's list, by its listed name exactly ("Czech");
+//   "[SAPI4]: VOICE"  a voice as the synthesiser itself takes it: a listed name in any letter case,
+//                     a voice file ("zlw/cs"), a language ("cs"), each with an optional "+variant".
 // A name without a prefix is looked for in the list first, then taken the synthesiser's way.
 // Both ways choose the voice of the one synthesiser.
 #include "host/speech_prims.h"
@@ -61,8 +61,8 @@ void primSetvoice(ProcessContext& cx, int32_t n) {
             ok = speech.chooseListedVoice(cp1250ToUtf8(listed));
         }
         if (!ok && !startsWith(name, kListedPrefix)) {
-            const std::string spec = startsWith(name, kEnginePrefix) ? name.substr(kEnginePrefix.size()) : name;
-            ok = speech.chooseVoiceBySpec(cp1250ToUtf8(spec));
+            const std::string wanted = startsWith(name, kEnginePrefix) ? name.substr(kEnginePrefix.size()) : name;
+            ok = speech.chooseVoiceByDescription(cp1250ToUtf8(wanted));
         }
     }
     if (!ok) throw eLogoException(erBadValue, v);

@@ -32,7 +32,7 @@ public:
     // Speaks with the voice so named from now on: a name, an identifier or a language, with an
     // optional "+variant", as the synthesiser understands them. False (and the voice unchanged)
     // when it takes no such voice.
-    virtual bool selectVoice(const std::string& spec) = 0;
+    virtual bool selectVoice(const std::string& wanted) = 0;
     // Turns UTF-8 text into sound, handing each piece to `piece` as it is made; the piece answers
     // false to end the synthesis at once. False when the synthesiser failed.
     virtual bool speak(const std::string& utf8,

@@ -170,11 +170,11 @@ public:
         return false;
     }
 
-    bool chooseVoiceBySpec(const std::string& spec) override {
+    bool chooseVoiceByDescription(const std::string& wanted) override {
         waitStarted();
-        const std::string listed = listedNameFor(spec);
+        const std::string listed = listedNameFor(wanted);
         if (!m_hasSynth || listed.empty()) return false;
-        return choose(spec, listed);
+        return choose(wanted, listed);
     }
 
     std::string voiceName() override {
@@ -189,11 +189,11 @@ public:
     }
 
 private:
-    // The listed voice a spec names: by name in any case, identifier or language, its "+variant"
+    // The listed voice a description names: by name in any case, identifier or language, its "+variant"
     // left out; empty when it names none. espeak-ng falls back to a voice of its own for a name it
     // does not know, so a name is tried only when it names a listed voice.
-    std::string listedNameFor(const std::string& spec) const {
-        const std::string bare = spec.substr(0, spec.find('+'));
+    std::string listedNameFor(const std::string& wanted) const {
+        const std::string bare = wanted.substr(0, wanted.find('+'));
         for (const platform::SpeechVoice& v : m_voices)
             if (sameLetters(v.name, bare) || v.identifier == bare) return v.name;
         // A language: the voice file of that name ("gmw/en" for "en"), else the first voice that
@@ -217,10 +217,10 @@ private:
     // The voice changes between texts: what was said before is made with the voice it was said
     // with. The wait is for the speech thread's queue, which is short unless a long text is being
     // made as it is heard (kMostAhead).
-    bool choose(const std::string& spec, const std::string& listedName) {
+    bool choose(const std::string& wanted, const std::string& listedName) {
         if (!m_hasSynth) return false;
         bool ok = false;
-        runAndWait([&] { ok = m_synth->selectVoice(spec); });
+        runAndWait([&] { ok = m_synth->selectVoice(wanted); });
         if (ok) {
             std::lock_guard<std::mutex> g(m_mutex);
             m_voiceName = listedName;
@@ -259,8 +259,8 @@ private:
             m_voices = synth->voices();
             // The synthesiser's own default voice: British English, else its first.
             std::string first;
-            for (const char* spec : {"en", ""}) {
-                const std::string s = *spec ? spec : (m_voices.empty() ? "" : m_voices.front().name);
+            for (const char* wanted : {"en", ""}) {
+                const std::string s = *wanted ? wanted : (m_voices.empty() ? "" : m_voices.front().name);
                 if (synth->selectVoice(s)) {
                     first = s;
                     break;

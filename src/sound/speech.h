@@ -34,7 +34,7 @@ public:
     // Chooses a voice as the synthesiser names them (a listed name in any letter case, an
     // identifier such as "zlw/cs", a language such as "cs", each with an optional "+variant").
     // False (and the voice unchanged) when it takes no such voice.
-    virtual bool chooseVoiceBySpec(const std::string& spec) = 0;
+    virtual bool chooseVoiceByDescription(const std::string& wanted) = 0;
     // The listed name of the voice in use; empty without a synthesiser.
     virtual std::string voiceName() = 0;
     // Waits until the speech thread has done everything asked of it so far (the sound is made;

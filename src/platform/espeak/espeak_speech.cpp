@@ -61,8 +61,8 @@ public:
 
     const std::vector<SpeechVoice>& voices() const override { return m_voices; }
 
-    bool selectVoice(const std::string& spec) override {
-        return !spec.empty() && espeak_SetVoiceByName(spec.c_str()) == EE_OK;
+    bool selectVoice(const std::string& wanted) override {
+        return !wanted.empty() && espeak_SetVoiceByName(wanted.c_str()) == EE_OK;
     }
 
     bool speak(const std::string& utf8,

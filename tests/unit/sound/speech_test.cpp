@@ -106,7 +106,7 @@ std::size_t framesOf(const std::string& text) {
 
 TEST(Speech, TextBecomesStereoSoundAtTheMixersRate) {
     if (!haveSpeech()) GTEST_SKIP() << "no speech synthesiser";
-    ASSERT_TRUE(speech().chooseVoiceBySpec("en"));
+    ASSERT_TRUE(speech().chooseVoiceByDescription("en"));
     speech().say("hello");
     speech().settle();
     const CapturingAudio::Played p = capture().last();
@@ -142,7 +142,7 @@ TEST(Speech, NewTextSilencesTheOneBefore) {
 // A voice chosen right after a text leaves that text alone: it is heard whole, in its own voice.
 TEST(Speech, VoiceChosenAfterATextLetsItBeHeard) {
     if (!haveSpeech()) GTEST_SKIP() << "no speech synthesiser";
-    ASSERT_TRUE(speech().chooseVoiceBySpec("en"));
+    ASSERT_TRUE(speech().chooseVoiceByDescription("en"));
     const std::size_t alone = framesOf("hello");
     speech().say("hello");
     const CapturingAudio::Played said = capture().last();
@@ -179,7 +179,7 @@ TEST(Speech, VoicesChosenByListNameOrTheSynthesisersWay) {
         {false, "", false, "Czech"},
     };
     for (const Case& c : cases) {
-        const bool taken = c.listed ? speech().chooseListedVoice(c.name) : speech().chooseVoiceBySpec(c.name);
+        const bool taken = c.listed ? speech().chooseListedVoice(c.name) : speech().chooseVoiceByDescription(c.name);
         EXPECT_EQ(taken, c.taken) << c.name;
         EXPECT_EQ(speech().voiceName(), c.voiceAfter) << c.name;
     }
@@ -248,7 +248,7 @@ Span loudSpan(const std::vector<bool>& loud) {
 // second (the synthesiser starts first) for as long as the synthesiser made it, and the rest is silence.
 TEST(SayCaptured, HelloIsLoudInItsWindowAndSilentElsewhere) {
     if (!haveSpeech()) GTEST_SKIP() << "no speech synthesiser";
-    ASSERT_TRUE(speech().chooseVoiceBySpec("en"));
+    ASSERT_TRUE(speech().chooseVoiceByDescription("en"));
     const long helloBlocks = long(framesOf("hello") / (kAudioRate / 100));
     const std::vector<std::int16_t> s = runCaptured("say_hello", "say \"hello\nwait 2000\n");
     const std::vector<bool> loud = loudBlocks(s);
@@ -277,7 +277,7 @@ TEST(SayCaptured, SoundOptionOffWritesSilence) {
 TEST(SayCaptured, SecondSayCutsTheFirstShort) {
     if (!haveSpeech()) GTEST_SKIP() << "no speech synthesiser";
     const std::string longText = "This sentence is long enough to be cut short by the next one";
-    ASSERT_TRUE(speech().chooseVoiceBySpec("en"));
+    ASSERT_TRUE(speech().chooseVoiceByDescription("en"));
     const long longBlocks = long(framesOf(longText) / (kAudioRate / 100));
     const long helloBlocks = long(framesOf("hello") / (kAudioRate / 100));
     const std::vector<std::int16_t> s =
