@@ -105,4 +105,30 @@ void drawEditField(Bitmap& b, const Rect& r, const EditFieldState& f, const Font
     if (f.focused && f.enabled) fill(b, Rect::fromSize(left + caretX, top, 1, font.metrics().height), inside, kText);
 }
 
+Rect WindowFrame::clientArea(std::int64_t width, std::int64_t height) const {
+    const int b = borderWidth();
+    Rect r{b, b + (titleBar ? kTitleHeight : 0), width - b, height - b};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+void WindowFrame::draw(Bitmap& b, const Rect& box, const Rect& clip, const std::string& caption) const {
+    if (shownStyle() == 1) {
+        edge(b, box, clip, kDarkShadow, kDarkShadow);
+    } else if (shownStyle() == 2) {
+        fill(b, box, clip, kFace);
+        raisedBevel(b, box, clip);
+    }
+    if (!titleBar) return;
+    const int w = borderWidth();
+    const Rect title{box.left + w, box.top + w, box.right - w, box.top + w + kTitleHeight};
+    fill(b, title, clip, kSelection);
+    TextStyle s;
+    s.colour = kSelectionText;
+    s.clip = &clip;
+    const auto font = messageFont(true);
+    font->draw(b, {title.left + 3, title.top + (title.height() - font->metrics().height) / 2}, caption, s);
+}
+
 } // namespace qm::look

@@ -52,6 +52,22 @@ std::shared_ptr<const Font> messageFont(bool bold = false);
 // relief one pixel down and right.
 void drawCaption(Bitmap& b, const Font& font, Point at, const std::string& text, bool enabled, const Rect& clip);
 
+// The frame of a control that is a small window on the page (a web window, a media player): a style
+// (0 none, 1 a thin line, 2 a sizing frame; a title bar wants at least the thin line) and an optional
+// title bar holding the caption. `box` is the whole control; its client area lies inside the frame.
+struct WindowFrame {
+    static constexpr int kTitleHeight = 18;
+    int style = 0;
+    bool titleBar = false;
+
+    int shownStyle() const { return style == 2 ? 2 : (style == 1 || titleBar) ? 1 : 0; }
+    int borderWidth() const { return shownStyle() == 2 ? 4 : shownStyle() == 1 ? 1 : 0; }
+    // The client area of a control of this size, in the control's own pixels.
+    Rect clientArea(std::int64_t width, std::int64_t height) const;
+    // The frame and the title bar; the client area is left alone.
+    void draw(Bitmap& b, const Rect& box, const Rect& clip, const std::string& caption) const;
+};
+
 // A one-line edit field: a sunken frame around a white inside holding the text, the selection
 // inverted and, when focused, the caret. The text scrolls so that the caret stays in sight.
 struct EditFieldState {

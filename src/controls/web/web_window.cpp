@@ -141,35 +141,13 @@ std::string WebBrowser::deathReason() const {
 
 // ---- the control ----
 
-Rect WebWindowControl::pageArea() const {
-    const int b = borderWidth();
-    const std::int64_t top = b + (titleBar ? kTitleHeight : 0);
-    Rect r{b, top, rect.width() - b, rect.height() - b};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
+Rect WebWindowControl::pageArea() const { return windowFrame().clientArea(rect.width(), rect.height()); }
 
 void WebWindowControl::draw(Bitmap& target, Point at, const Rect& clipIn) {
     const Rect box = Rect::fromSize(at.x, at.y, rect.width(), rect.height());
     const Rect clip = clipIn.intersected(box).intersected(target.bounds());
     if (clip.empty()) return;
-    if (effectiveStyle() == 1) {
-        edge(target, box, clip, kDarkShadow, kDarkShadow);
-    } else if (effectiveStyle() == 2) {
-        fill(target, box, clip, kFace);
-        raisedBevel(target, box, clip);
-    }
-    if (titleBar) {
-        const int b = borderWidth();
-        const Rect title{box.left + b, box.top + b, box.right - b, box.top + b + kTitleHeight};
-        fill(target, title, clip, kSelection);
-        TextStyle s;
-        s.colour = kSelectionText;
-        s.clip = &clip;
-        const auto font = messageFont(true);
-        font->draw(target, {title.left + 3, title.top + (title.height() - font->metrics().height) / 2}, caption, s);
-    }
+    windowFrame().draw(target, box, clip, caption);
     const Rect page = pageArea();
     const Rect area{page.left + at.x, page.top + at.y, page.right + at.x, page.bottom + at.y};
     const Rect pageClip = area.intersected(clip);

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "controls/control_look.h"
 #include "controls/native_controls.h"
 #include "platform/web_protocol.h"
 #include "platform/helper_process.h"
@@ -70,7 +71,7 @@ private:
 class WebWindowControl : public NativeControl {
 public:
     static constexpr int kDesignWidth = 514, kDesignHeight = 370;
-    static constexpr int kTitleHeight = 18;
+    static constexpr int kTitleHeight = look::WindowFrame::kTitleHeight;
 
     // Controls lock held for these (drawing reads them):
     int style = 0;           // 0 none, 1 thin border, 2 sizing frame
@@ -82,8 +83,9 @@ public:
     // The page area in the window's own pixels.
     Rect pageArea() const;
     // The style as the window's bits read: the title bar holds the thin border.
-    int effectiveStyle() const { return style == 2 ? 2 : (style == 1 || titleBar) ? 1 : 0; }
-    int borderWidth() const { return effectiveStyle() == 2 ? 4 : effectiveStyle() == 1 ? 1 : 0; }
+    look::WindowFrame windowFrame() const { return {.style = style, .titleBar = titleBar}; }
+    int effectiveStyle() const { return windowFrame().shownStyle(); }
+    int borderWidth() const { return windowFrame().borderWidth(); }
 
     // Set by the Logo object: where input goes.
     std::shared_ptr<WebBrowser> browser;

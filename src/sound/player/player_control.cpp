@@ -135,14 +135,7 @@ Point tLogoMediaPlayer::frameExtra() const {
     return {2 * b, 2 * b + (titleBar ? kTitleHeight : 0)};
 }
 
-Rect tLogoMediaPlayer::clientRect() const {
-    const int b = borderWidth();
-    const std::int64_t top = b + (titleBar ? kTitleHeight : 0);
-    Rect r{b, top, rect.width() - b, rect.height() - b};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
+Rect tLogoMediaPlayer::clientRect() const { return windowFrame().clientArea(rect.width(), rect.height()); }
 
 Rect tLogoMediaPlayer::panelRect() const {
     Rect r = clientRect();
@@ -203,22 +196,7 @@ void tLogoMediaPlayer::draw(Bitmap& target, Point at, const Rect& clipIn) {
     const Rect box = Rect::fromSize(at.x, at.y, rect.width(), rect.height());
     const Rect clip = clipIn.intersected(box).intersected(target.bounds());
     if (clip.empty()) return;
-    if (effectiveStyle() == 1) {
-        edge(target, box, clip, kDarkShadow, kDarkShadow);
-    } else if (effectiveStyle() == 2) {
-        fill(target, box, clip, kFace);
-        raisedBevel(target, box, clip);
-    }
-    if (titleBar) {
-        const int b = borderWidth();
-        const Rect title{box.left + b, box.top + b, box.right - b, box.top + b + kTitleHeight};
-        fill(target, title, clip, kSelection);
-        TextStyle s;
-        s.colour = kSelectionText;
-        s.clip = &clip;
-        const auto font = messageFont(true);
-        font->draw(target, {title.left + 3, title.top + (title.height() - font->metrics().height) / 2}, caption, s);
-    }
+    windowFrame().draw(target, box, clip, caption);
     const Rect p = panelRect();
     const Rect panel{p.left + at.x, p.top + at.y, p.right + at.x, p.bottom + at.y};
     const Rect panelClip = panel.intersected(clip);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/control_look.h"
 #include "controls/glyph_button.h"
 #include "controls/native_controls.h"
 #include "controls/slider_control.h"
@@ -72,7 +73,7 @@ public:
 
 class tLogoMediaPlayer : public NativeControl, public ControlListener {
 public:
-    static constexpr int kTitleHeight = 18;
+    static constexpr int kTitleHeight = look::WindowFrame::kTitleHeight;
 
     tLogoMediaPlayer();
     ~tLogoMediaPlayer() override;
@@ -90,8 +91,9 @@ public:
     PlayerOwner* owner = nullptr;  // global lock
 
     // The frame as the style reads: a title bar brings a thin border with it.
-    int effectiveStyle() const { return style == 2 ? 2 : (style == 1 || titleBar) ? 1 : 0; }
-    int borderWidth() const { return effectiveStyle() == 2 ? 4 : effectiveStyle() == 1 ? 1 : 0; }
+    look::WindowFrame windowFrame() const { return {.style = style, .titleBar = titleBar}; }
+    int effectiveStyle() const { return windowFrame().shownStyle(); }
+    int borderWidth() const { return windowFrame().borderWidth(); }
     // The width and height the frame adds around the client area.
     Point frameExtra() const;
     // In the control's own pixels: the client area, and the video panel (the client area less
