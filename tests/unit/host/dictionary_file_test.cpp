@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "interp/dictionary.h"
 #include "host/engine.h"
@@ -16,7 +17,11 @@ namespace {
 class DictionaryFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = std::filesystem::temp_directory_path() / ("qm-ldx-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // A folder of each test's own: the cases run as processes side by side, and under the
+        // address sanitizer two of them may hold this fixture at the same address.
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("qm-ldx-" + std::to_string(std::random_device{}()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
     }
     void TearDown() override {
