@@ -90,7 +90,10 @@ public:
     // when none are decoded yet. `ended` once the sound up to the end of the media was handed over.
     virtual std::size_t readAudio(float* stereo, std::size_t frames, bool& ended) = 0;
 
-    // Notices of this stream; replaces the previous listener. Set before run().
+    // Notices of this stream; replaces the previous listener. Set before run(). When it returns, the
+    // listener it replaced is not running and is never called again, so whatever that one reached
+    // may go (an empty listener detaches); a listener must therefore not wait for a lock that a
+    // caller of setListener may hold.
     virtual void setListener(std::function<void(const MediaNotice&)> listener) = 0;
 };
 

@@ -120,7 +120,7 @@ public:
     std::uint64_t latestFrame(Bitmap& out, std::uint64_t serial) const override;
     std::size_t readAudio(float* stereo, std::size_t frames, bool& ended) override;
     void setListener(std::function<void(const MediaNotice&)> listener) override {
-        std::lock_guard<std::mutex> g(m_listenerMutex);
+        std::lock_guard<std::recursive_mutex> g(m_listenerMutex);
         m_listener = std::move(listener);
     }
 
@@ -168,7 +168,9 @@ private:
     std::size_t m_ringStart = 0, m_ringFrames = 0;  // in frames
     bool m_audioEos = false;
 
-    std::mutex m_listenerMutex;
+    // Held while the listener runs, so that once setListener returns the one it replaced has
+    // finished and is never called again (recursive: a listener may replace itself).
+    std::recursive_mutex m_listenerMutex;
     std::function<void(const MediaNotice&)> m_listener;
 };
 
@@ -516,12 +518,8 @@ std::size_t GstMediaStream::readAudio(float* stereo, std::size_t frames, bool& e
 }
 
 void GstMediaStream::notify(MediaNoticeKind kind, std::string text) {
-    std::function<void(const MediaNotice&)> listener;
-    {
-        std::lock_guard<std::mutex> g(m_listenerMutex);
-        listener = m_listener;
-    }
-    if (listener) listener(MediaNotice{kind, std::move(text)});
+    std::lock_guard<std::recursive_mutex> g(m_listenerMutex);
+    if (m_listener) m_listener(MediaNotice{kind, std::move(text)});
 }
 
 void GstMediaStream::busLoop() {

@@ -22,9 +22,14 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 30s;  // only a hung decoder takes this long
 
 // The notices a stream gave, waited for by kind.
+// Notices a stream gave, detached from it again when they go (the stream may outlive them).
 class Notices {
 public:
+    ~Notices() {
+        if (m_stream) m_stream->setListener({});
+    }
     void attach(MediaStream& s) {
+        m_stream = &s;
         s.setListener([this](const MediaNotice& n) {
             std::lock_guard<std::mutex> g(m_mutex);
             m_seen.push_back(n);
@@ -49,6 +54,7 @@ public:
     }
 
 private:
+    MediaStream* m_stream = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<MediaNotice> m_seen;
