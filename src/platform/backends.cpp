@@ -7,6 +7,9 @@
 #ifdef QM_HAVE_X11
 #include "platform/x11/x11_backend.h"
 #endif
+#ifdef QM_HAVE_WEB
+#include "platform/web/web_services.h"
+#endif
 
 namespace qm::platform {
 
@@ -33,6 +36,10 @@ Services& x11Services() {
 #endif
 
 constexpr BackendEntry kBackends[] = {
+#ifdef QM_HAVE_WEB
+    // In a page the canvas shows the windows; the page's own services are the system's here.
+    {"web", createWebBackend, headlessServices},
+#endif
 #ifdef QM_HAVE_X11
     {"x11", createX11Backend, x11Services},
 #endif
@@ -57,6 +64,9 @@ std::string_view chosenBackendName() {
     [[maybe_unused]] const char* display = std::getenv("DISPLAY");
 #ifdef QM_HAVE_X11
     if (display && *display) return "x11";
+#endif
+#ifdef QM_HAVE_WEB
+    if (inBrowserPage()) return "web";
 #endif
     return "headless";
 }

@@ -1,0 +1,129 @@
+// The page's side of the browser backend (web_backend.cpp): functions the engine calls, each run on
+// the page's main thread (the engine's own thread waits for it), where Module.canvas is the <canvas>
+// the page gave the engine.
+mergeInto(LibraryManager.library, {
+  // 1 when the engine runs in a page that gave it a canvas.
+  qm_page_has_canvas__proxy: 'sync',
+  qm_page_has_canvas: function() {
+    return (typeof document !== 'undefined' && Module['canvas']) ? 1 : 0;
+  },
+
+  // The canvas's width (which 0) or height (which 1) as the page made it.
+  qm_page_canvas_size__proxy: 'sync',
+  qm_page_canvas_size: function(which) {
+    var canvas = Module['canvas'];
+    if (!canvas) return 0;
+    return which ? canvas.height : canvas.width;
+  },
+
+  // Shows w x h RGBA pixels from the engine's memory at (x, y) of the canvas.
+  qm_page_present__proxy: 'sync',
+  qm_page_present: function(pixels, w, h, x, y) {
+    var canvas = Module['canvas'];
+    if (!canvas) return;
+    if (!Module.qmContext || Module.qmContext.canvas !== canvas) Module.qmContext = canvas.getContext('2d');
+    var image = new ImageData(w, h);
+    // The engine's memory is shared between threads, which an ImageData may not hold: copied.
+    image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
+    Module.qmContext.putImageData(image, x, y);
+    Module['qmFrames'] = (Module['qmFrames'] || 0) + 1;
+    if (Module['qmFrames'] == 1 && Module['qmOnFirstFrame']) Module['qmOnFirstFrame']();
+  },
+
+  // The canvas takes the window's size, one CSS pixel for each pixel of the frame.
+  qm_page_resize__proxy: 'sync',
+  qm_page_resize: function(w, h) {
+    var canvas = Module['canvas'];
+    if (!canvas) return;
+    if (canvas.width != w) canvas.width = w;
+    if (canvas.height != h) canvas.height = h;
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+  },
+
+  qm_page_title__proxy: 'sync',
+  qm_page_title: function(text) {
+    var title = UTF8ToString(text);
+    if (Module['canvas']) Module['canvas'].setAttribute('aria-label', title);
+    if (Module['qmOnTitle']) Module['qmOnTitle'](title);
+  },
+
+  // A CSS cursor name for the canvas.
+  qm_page_cursor__proxy: 'sync',
+  qm_page_cursor: function(name) {
+    if (Module['canvas']) Module['canvas'].style.cursor = UTF8ToString(name);
+  },
+
+  qm_page_open__proxy: 'sync',
+  qm_page_open: function(address) {
+    window.open(UTF8ToString(address), '_blank', 'noopener');
+  },
+
+  // Listens to the canvas's mouse and keyboard and hands each event to qm_web_input (its numbers:
+  // 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up). The canvas takes the keyboard focus
+  // when it is clicked; keys the browser would act on itself are kept from it while the player has
+  // the focus.
+  qm_page_listen__proxy: 'sync',
+  qm_page_listen: function() {
+    var canvas = Module['canvas'];
+    if (!canvas || canvas.qmListening) return;
+    canvas.qmListening = true;
+    if (!canvas.hasAttribute('tabindex')) canvas.setAttribute('tabindex', '0');
+    // The engine's numbers of the keys it tells apart by name.
+    var named = {
+      'F1': 1, 'F2': 2, 'F3': 3, 'F4': 4, 'F5': 5, 'F6': 6, 'F7': 7, 'F8': 8, 'F9': 9, 'F10': 10, 'F11': 11,
+      'F12': 12, 'Home': 13, 'End': 14, 'ArrowUp': 15, 'ArrowDown': 16, 'ArrowLeft': 17, 'ArrowRight': 18,
+      'PageUp': 19, 'PageDown': 20, 'Insert': 21, 'Delete': 22, 'Clear': 23, 'Enter': 24, 'Backspace': 25,
+      'Tab': 26, 'Escape': 27, 'Pause': 28, 'Shift': 29, 'Control': 30, 'Alt': 31
+    };
+    var browserKeys = ['Tab', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'PageUp',
+                       'PageDown', 'Home', 'End', 'F1', 'F3', 'F6', 'F7', "'", '/'];
+    var mods = function(e) {
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | ((e.buttons & 1) ? 8 : 0) |
+             ((e.buttons & 2) ? 16 : 0) | ((e.buttons & 4) ? 32 : 0);
+    };
+    var button = function(e) { return e.button == 0 ? 1 : e.button == 2 ? 2 : e.button == 1 ? 3 : 0; };
+    var send = function(type, e, b, key, code, x, y) {
+      Module['_qm_web_input'](type, x, y, b, mods(e), key, code, Math.floor(e.timeStamp) >>> 0);
+    };
+    var mouse = function(type, e, b) {
+      var r = canvas.getBoundingClientRect();
+      send(type, e, b, 0, 0, Math.floor(e.clientX - r.left - canvas.clientLeft),
+           Math.floor(e.clientY - r.top - canvas.clientTop));
+    };
+    var pressed = false;
+    canvas.addEventListener('mousemove', function(e) { mouse(0, e, 0); });
+    canvas.addEventListener('mousedown', function(e) {
+      canvas.focus();
+      pressed = true;
+      mouse(1, e, button(e));
+      e.preventDefault();
+    });
+    // A release outside the canvas still ends the press that began on it.
+    window.addEventListener('mouseup', function(e) {
+      if (!pressed && e.target !== canvas) return;
+      pressed = (e.buttons & 7) != 0;
+      mouse(2, e, button(e));
+    });
+    canvas.addEventListener('mouseleave', function(e) { mouse(3, e, 0); });
+    canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    var key = function(type, e) {
+      var number = named[e.key];
+      var code = 0;
+      if (number === undefined) {
+        number = 0;
+        var cp = e.key.codePointAt(0);
+        // Only a key that types one character (a composed one too: the browser has composed it); a
+        // dead key or a key without text tells nothing.
+        if (cp === undefined || e.key.length != String.fromCodePoint(cp).length) return;
+        code = cp;
+        // With Ctrl, a letter types its control code, as desktop keyboards do.
+        if (e.ctrlKey && !e.altKey && /^[a-zA-Z]$/.test(e.key)) code = cp & 31;
+      }
+      send(type, e, 0, number, code, 0, 0);
+      if (browserKeys.indexOf(e.key) >= 0 || e.ctrlKey || e.altKey) e.preventDefault();
+    };
+    canvas.addEventListener('keydown', function(e) { key(4, e); });
+    canvas.addEventListener('keyup', function(e) { key(5, e); });
+  },
+});

@@ -1,0 +1,26 @@
+// The services of the web build. The clipboard stays inside the engine; sound goes to the page's
+// audio worklet when there is a page (web/web_audio.cpp), else where QUELMAR_AUDIO says (a Node.js
+// run); there are no connections, speech or media decoders yet, and each says so when asked.
+#include "platform/audio/sinks.h"
+#include "platform/media.h"
+#include "platform/speech.h"
+#include "platform/web/web_services.h"
+
+namespace qm::platform {
+
+std::unique_ptr<Clipboard> SystemServices::openClipboard() { return nullptr; }
+
+std::unique_ptr<AudioSink> SystemServices::openAudioSink() { return openSinkOfChoice(); }
+
+Sockets& SystemServices::sockets() { return webSockets(); }
+
+std::unique_ptr<SpeechSynthesiser> SystemServices::openSpeechSynthesiser() { return nullptr; }
+
+std::unique_ptr<MediaStream> SystemServices::openMedia(const MediaSource&, std::string& error) {
+    error = "the web player cannot play media files yet (run the project in the desktop player)";
+    return nullptr;
+}
+
+std::size_t SystemServices::processStackSize() const { return kWebProcessStackSize; }
+
+} // namespace qm::platform
