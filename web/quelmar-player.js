@@ -27,7 +27,7 @@
   font: 13px/1.35 system-ui, sans-serif; color: #222; background: #f4f4f4; text-align: center; }
 .quelmar-player .quelmar-status[hidden] { display: none; }
 .quelmar-player .quelmar-status progress { width: min(80%, 320px); height: 14px; }
-.quelmar-player .quelmar-error { color: #a00000; white-space: pre-wrap; overflow: auto; max-height: 100%; }
+.quelmar-player .quelmar-error { color: #a00000; text-align: left; white-space: pre-wrap; overflow: auto; max-height: 100%; }
 .quelmar-player .quelmar-sound { position: absolute; top: 8px; left: 50%; transform: translateX(-50%);
   font: 13px system-ui, sans-serif; padding: 6px 14px; border: 1px solid #555; border-radius: 14px;
   background: rgba(255, 255, 255, 0.92); color: #111; cursor: pointer; }
@@ -64,8 +64,10 @@
     return Number.isFinite(n) && n > 0 ? Math.min(n, 16384) : fallback;
   }
 
+  // The engine's factory, from quelmar-engine.js of `base`; one page holds one engine script, and a
+  // page that loaded it itself is taken at its word.
   function loadEngineScript(base) {
-    if (typeof global.QuelmarEngine === 'function') return Promise.resolve(global.QuelmarEngine);
+    if (!engineScript && typeof global.QuelmarEngine === 'function') return Promise.resolve(global.QuelmarEngine);
     if (engineScript) {
       if (engineScript.base !== base) {
         return Promise.reject(new Error(
@@ -263,7 +265,12 @@
         mainScriptUrlOrBlob: engineBase + 'quelmar-engine.js',
         qmWantsSound: () => showSoundButton(overrides),
       };
-      const Module = await factory(overrides);
+      let Module;
+      try {
+        Module = await factory(overrides);
+      } catch (err) {
+        throw new Error(`The player's engine could not start: ${err && err.message || err}`);
+      }
       handle.Module = Module;
       setState('running');
       watch();

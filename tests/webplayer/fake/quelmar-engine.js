@@ -5,7 +5,8 @@
 //   the whole canvas in rgb(length % 256, (length >> 8) % 256, 128), a red square of side 10 + length % 50
 //   with its top-left corner at (10, 10), and a black 1-pixel frame over both.
 // What it was given is kept in Module.fakeSeen; keys pressed on the canvas in Module.fakeKeys.
-// Params containing "sound" ask for sound at start; "exit" ends the run after the first frame.
+// Params containing "sound" ask for sound at start; "exit" ends the run after the first frame; "fail"
+// ends it at once with status 1, as an engine that cannot open its project does.
 (function (global) {
   'use strict';
   function QuelmarEngine(Module) {
@@ -44,7 +45,11 @@
         mainScript: String(Module.mainScriptUrlOrBlob), dataUrl: locate('quelmar-engine.data'),
         canvasSize: [canvas.width, canvas.height],
       };
-      if (size < 0) { Module.qmExited = 1; return Module; }
+      if (size < 0 || (args[2] || '').includes('fail')) {
+        if (size >= 0) printErr('fake engine: failing as the params ask');
+        Module.qmExited = 1;
+        return Module;
+      }
       print('fake engine: ' + args[1] + ' ' + size + ' bytes' + (args.length > 2 ? ' params ' + args[2] : ''));
       canvas.addEventListener('keydown', (e) => Module.fakeKeys.push(e.key));
       const params = args[2] || '';

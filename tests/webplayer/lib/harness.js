@@ -69,6 +69,8 @@ async function startServer(dir, extraArgs = []) {
 }
 
 class WebDriverError extends Error {}
+// The key of a web element reference in the W3C protocol.
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 class Browser {
   // options: width, height (the window's inner size is set to these), autoplay (no user gesture
@@ -175,7 +177,8 @@ class Browser {
   // The element the CSS selector finds (a WebDriver element reference).
   async find(selector) {
     const v = await this.request('POST', '/element', { using: 'css selector', value: selector });
-    return v['element-6066-11e4-a52f-4ef061207c5f'];
+    if (!v || !v[ELEMENT]) throw new Error(`no element reference for ${selector}: ${JSON.stringify(v)}`);
+    return v[ELEMENT];
   }
 
   async actions(list) {
@@ -186,7 +189,7 @@ class Browser {
   // A left click at (x, y) of the element's box from its top-left corner (its centre when not given).
   async click(selector, x, y) {
     const id = await this.find(selector);
-    let origin = { 'element-6066-11e4-a52f-4ef061207c5f': id };
+    let origin = { [ELEMENT]: id };
     let ox = 0, oy = 0;
     if (x !== undefined) {
       const r = await this.execute('const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];', origin);
