@@ -108,6 +108,7 @@ function decodePNG(buf) {
   try {
     raw = zlib.inflateSync(Buffer.concat(idat), { maxOutputLength: expected + 1 });
   } catch (e) {
+    if (e.code === 'ERR_BUFFER_TOO_LARGE') throw new Error(`PNG image data is more than the ${expected} bytes of ${width} x ${height}`);
     throw new Error(`PNG image data does not inflate: ${e.message}`);
   }
   if (raw.length !== expected) throw new Error(`PNG image data is ${raw.length} bytes, not the ${expected} of ${width} x ${height}`);

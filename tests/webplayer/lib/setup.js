@@ -58,7 +58,9 @@ function commandLine(usage) {
 
 // A serving folder and a browser (1000 x 700) for a test file; teardown() ends both.
 async function environment({ playerDir, quelmar }, browserOptions = {}) {
-  const folder = servingFolder([playerDir, path.join(__dirname, '../pages')]);
+  // The page files of web/ over those the player folder was built with, so that they are tested as
+  // they are now.
+  const folder = servingFolder([playerDir, path.join(REPO, 'web'), path.join(__dirname, '../pages')]);
   const projects = projectFiles(quelmar);
   for (const [name, bytes] of Object.entries(projects)) folder.add(`projects/${name}`, bytes);
   const servers = [];
