@@ -94,8 +94,8 @@
     const where = new URL(url, document.baseURI);
     const crossSite = where.origin !== location.origin;
     return `The project ${url} could not be loaded: network error (${err && err.message || err}).\n` +
-      (crossSite ? 'A project on another site must be sent with CORS headers (Access-Control-Allow-Origin) ' +
-        'or Cross-Origin-Resource-Policy: cross-origin, as this page is cross-origin isolated.'
+      (crossSite ? 'The server could not be reached, or, as the project is on another site, that site did not ' +
+        'allow this page to read it: it must send the project with CORS headers (Access-Control-Allow-Origin).'
         : 'The server could not be reached, or the connection broke.');
   }
 
