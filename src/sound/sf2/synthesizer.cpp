@@ -87,10 +87,15 @@ void Synthesizer::noteOn(int channel, int key, int velocity) {
             font = f.get();
     if (!font) return;
     const std::uint64_t note = ++m_noteCounter;
+    // A note never starts more voices than there are (a font may layer any number of zones).
+    std::size_t started = 0;
     for (const PresetZone& pz : preset->zones) {
         if (!pz.range.contains(key, velocity)) continue;
-        for (const InstrumentZone& iz : font->instruments[pz.instrument].zones)
-            if (iz.range.contains(key, velocity)) startVoice(channel, key, velocity, pz, iz, *font, note);
+        for (const InstrumentZone& iz : font->instruments[pz.instrument].zones) {
+            if (!iz.range.contains(key, velocity)) continue;
+            startVoice(channel, key, velocity, pz, iz, *font, note);
+            if (++started == m_voices.size()) return;
+        }
     }
 }
 

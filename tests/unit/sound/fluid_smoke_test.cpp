@@ -1,6 +1,6 @@
-// FluidSynth for real: quelmar plays the element C into a WAV file (QUELMAR_AUDIO=wav:FILE) and the
-// file is loud while the note sounds and nearly silent well after it. Skipped without the
-// library or a SoundFont.
+// The synthesisers for real: quelmar plays the element C into a WAV file (QUELMAR_AUDIO=wav:FILE) and
+// the file is loud while the note sounds and nearly silent well after it, through FluidSynth and
+// through our own synthesiser (QUELMAR_SYNTH). Skipped without the library or a SoundFont.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,13 +43,23 @@ double rms(const std::vector<int16_t>& s, uint32_t rate, int64_t fromMs, int64_t
     return std::sqrt(sum / double(b - a));
 }
 
-TEST(FluidSynthSmoke, NoteIsLoudThenSilent) {
-    if (!qm::sound::fluid::api()) GTEST_SKIP() << "libfluidsynth.so.3 is not installed";
+struct SynthCase {
+    const char* name;
+    const char* synth;  // QUELMAR_SYNTH
+    bool needsFluidSynth;
+};
+
+class SynthSmoke : public ::testing::TestWithParam<SynthCase> {};
+
+TEST_P(SynthSmoke, NoteIsLoudThenSilent) {
+    const SynthCase& c = GetParam();
+    if (c.needsFluidSynth && !qm::sound::fluid::fluidSynthApi()) GTEST_SKIP() << "libfluidsynth.so.3 is not installed";
     if (qm::sound::fluid::soundFontPath().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
-    const std::string dir = ::testing::TempDir();
-    const std::string script = dir + "/smoke.lgo", wav = dir + "/smoke.wav", log = dir + "/smoke.midi";
+    const std::string dir = ::testing::TempDir(), stem = dir + "/smoke_" + c.name;
+    const std::string script = stem + ".lgo", wav = stem + ".wav", log = stem + ".midi";
     std::ofstream(script) << "play \"C\nwait 1500\n";
-    const std::string cmd = "QUELMAR_AUDIO=wav:" + wav + " QUELMAR_MIDI_LOG=" + log + " " + QM_QUELMAR + " run " + script;
+    const std::string cmd = std::string("QUELMAR_SYNTH=") + c.synth + " QUELMAR_AUDIO=wav:" + wav +
+                            " QUELMAR_MIDI_LOG=" + log + " " + QM_QUELMAR + " run " + script;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     // When the note started and ended, in the sound's own time.
@@ -74,5 +84,9 @@ TEST(FluidSynthSmoke, NoteIsLoudThenSilent) {
     EXPECT_GE(after, 0.0);
     EXPECT_LT(after, 30.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Synthesizers, SynthSmoke,
+                         ::testing::Values(SynthCase{"fluidsynth", "fluidsynth", true}, SynthCase{"builtin", "builtin", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
