@@ -190,11 +190,17 @@ bool readMidiFile(const std::uint8_t* data, std::size_t size, double rate, MidiS
             error = "the MIDI file ends inside a chunk header";
             return false;
         }
-        const std::uint32_t n = be32(data + at + 4);
+        std::uint32_t n = be32(data + at + 4);
+        // A last track that claims more bytes than the file holds is read as far as it goes (files
+        // cut short by a byte or a few are common, and other players play them); an event cut in
+        // two is still refused.
         if (n > size - at - 8) {
-            error = "the track " + std::to_string(found + 1) + " claims " + std::to_string(n) + " bytes, but only " +
-                    std::to_string(size - at - 8) + " follow";
-            return false;
+            if (std::memcmp(data + at, "MTrk", 4) != 0) {
+                error = "the chunk after the track " + std::to_string(found) + " claims " + std::to_string(n) +
+                        " bytes, but only " + std::to_string(size - at - 8) + " follow";
+                return false;
+            }
+            n = std::uint32_t(size - at - 8);
         }
         if (std::memcmp(data + at, "MTrk", 4) == 0) {  // other chunks are skipped
             std::uint64_t trackEnd = 0;

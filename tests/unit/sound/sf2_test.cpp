@@ -510,8 +510,13 @@ Bytes oneTrack(std::initializer_list<int> body) { return midiFile(0, 96, {{{0, e
 
 const DamagedMidi kDamagedMidis[] = {
     {"NoHeader", event({'R', 'I', 'F', 'F', 0, 0, 0, 0}), "no Standard MIDI File"},
-    {"TrackBeyondTheFile", withTrackSize(twoNotesWithTempoChange(), 0x7FFFFFF0), "claims"},
-    {"TrackCutShort", [] { Bytes b = twoNotesWithTempoChange(); b.resize(b.size() - 3); return b; }(), "claims"},
+    {"TrackBeyondTheFile", withTrackSize(twoNotesWithTempoChange(), 0x7FFFFFF0), "has 1 of its 2 tracks"},
+    {"TrackCutAfterADeltaTime", [] { Bytes b = twoNotesWithTempoChange(); b.resize(b.size() - 3); return b; }(),
+     "ends after a delta time"},
+    {"TrackCutInsideAnEvent", [] { Bytes b = twoNotesWithTempoChange(); b.resize(b.size() - 5); return b; }(),
+     "ends inside a message"},
+    {"ChunkBeyondTheFile", [] { Bytes b = oneTrack({0x90, 60, 100}); b.insert(b.end(), {'X', 'Y', 'Z', 'W', 0, 0, 1, 0}); b[11] = 2; return b; }(),
+     "the chunk after the track 1 claims"},
     {"FewerTracksThanSaid", [] { Bytes b = oneTrack({0x90, 60, 100}); b[11] = 3; return b; }(), "has 1 of its 3 tracks"},
     {"DataWithoutStatus", oneTrack({60, 100}), "data byte where a status byte belongs"},
     {"StatusInsideMessage", oneTrack({0x90, 60, 0x90}), "status byte inside a message"},
@@ -530,15 +535,37 @@ const DamagedMidi kDamagedMidis[] = {
 INSTANTIATE_TEST_SUITE_P(MidiFileReader, DamagedMidiTest, ::testing::ValuesIn(kDamagedMidis),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MidiFileReader, EveryTruncationIsRefused) {
+// A last track that claims more than the file holds is read as far as it goes, when it ends
+// between two events; so every prefix of a file is either refused with a reason or read as the
+// first of its events.
+TEST(MidiFileReader, EveryTruncationIsRefusedOrReadAsFarAsItGoes) {
     const Bytes whole = twoNotesWithTempoChange();
+    MidiSong all;
+    std::string error;
+    ASSERT_TRUE(readMidiFile(whole.data(), whole.size(), kRate, all, error)) << error;
+    int read = 0;
     for (std::size_t n = 0; n < whole.size(); ++n) {
         const Bytes part(whole.begin(), whole.begin() + std::ptrdiff_t(n));
         MidiSong song;
-        std::string error;
-        EXPECT_FALSE(readMidiFile(part.data(), part.size(), kRate, song, error)) << n;
-        EXPECT_FALSE(error.empty()) << n;
+        error.clear();
+        if (!readMidiFile(part.data(), part.size(), kRate, song, error)) {
+            EXPECT_FALSE(error.empty()) << n;
+            continue;
+        }
+        ++read;
+        ASSERT_LE(song.events.size(), all.events.size()) << n;
+        for (std::size_t i = 0; i < song.events.size(); ++i) {
+            EXPECT_EQ(song.events[i].frame, all.events[i].frame) << n;
+            EXPECT_EQ(song.events[i].status, all.events[i].status) << n;
+        }
     }
+    EXPECT_GE(read, 4);  // cut after each of the second track's events
+    // A track one byte longer than the file, as some files are: played.
+    Bytes cut = midiFile(0, 96, {{{0, event({0x90, 60, 100})}, {96, event({0x80, 60, 0})}, {0, event({0xFF, 0x2F, 0})}}});
+    cut[21] += 1;
+    ASSERT_TRUE(readMidiFile(cut.data(), cut.size(), kRate, all, error)) << error;
+    EXPECT_EQ(all.events.size(), 2u);
+    EXPECT_EQ(all.endFrame, std::uint64_t(kRate / 2));
 }
 
 // The file's notes sound in their time windows (RMS of 10 ms blocks) and the player is done at the
