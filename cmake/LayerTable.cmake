@@ -38,7 +38,9 @@ qm_layer(objects           BELOW interp platform)
 qm_layer(primitives        BELOW objects)
 qm_layer(graphics          BELOW primitives graphics/drawlist graphics/paint)
 qm_layer(controls          BELOW graphics controls/rich_text)
-qm_layer(sound             BELOW graphics)
+# Our own SoundFont synthesiser and MIDI-file player know nothing of the engine.
+qm_layer(sound/sf2)
+qm_layer(sound             BELOW graphics sound/sf2)
 qm_layer(net               BELOW graphics)
 # The media player is made of the controls and plays through the sound.
 qm_layer(sound/player      BELOW controls sound)

@@ -7,8 +7,9 @@
 //   QUELMAR_MIDI_LOG=PATH       also writes every MIDI message the synthesiser gets, one per line:
 //                          "<ms since the audio started> <status> <data1> <data2>" in decimal
 // The synthesiser is FluidSynth with a General MIDI SoundFont (QUELMAR_SOUNDFONT, else the first
-// of the Debian ones found). Without either, the MIDI output does not open and melodies
-// play silently, as on a machine without a synthesiser.
+// of the Debian ones found), or our own synthesiser of the same fonts where FluidSynth cannot be
+// loaded or QUELMAR_SYNTH=builtin asks for it (sound/synth.h). Without a SoundFont, the MIDI output
+// does not open and melodies play silently, as on a machine without a synthesiser.
 //
 // Threads: every call may come from any thread. Callbacks run on the mixer's own thread and
 // must not block; they typically signal a waiting process.

@@ -1,4 +1,5 @@
-// Loading FluidSynth at run time and making synthesisers with the General MIDI SoundFont.
+// Loading FluidSynth at run time (or choosing our own synthesiser) and making synthesisers with the
+// General MIDI SoundFont.
 #include "sound/synth.h"
 
 #include <atomic>
@@ -18,8 +19,12 @@ bool fileExists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// FluidSynth reports its own warnings on stderr; ours are enough.
-void quietLog(int, const char*, void*) {}
+// FluidSynth reports its own warnings on stderr; ours are enough. The last error of a thread is
+// kept to say why a SoundFont was not loaded.
+thread_local std::string t_lastError;
+void quietLog(int level, const char* message, void*) {
+    if (level <= 1 && message) t_lastError = message;
+}
 
 template <class F>
 bool bind(void* lib, F& slot, const char* name) {
@@ -29,7 +34,7 @@ bool bind(void* lib, F& slot, const char* name) {
 
 } // namespace
 
-const Api* api() {
+const Api* fluidSynthApi() {
     static Api a{};
     static bool loaded = false;
     static std::once_flag once;
@@ -63,10 +68,22 @@ const Api* api() {
         QM_BIND(fluid_set_log_function);
 #undef QM_BIND
         if (!ok) return;
-        for (int level = 0; level <= 4; ++level) a.fluid_set_log_function(level, quietLog, nullptr);
         loaded = true;
     });
     return loaded ? &a : nullptr;
+}
+
+const Api* api() {
+    static const Api* chosen = [] {
+        const char* want = std::getenv("QUELMAR_SYNTH");
+        const std::string choice = want ? want : "";
+        const Api* a = choice == "builtin" ? builtinApi() : fluidSynthApi();
+        if (!a && choice != "fluidsynth") a = builtinApi();
+        if (a)
+            for (int level = 0; level <= 4; ++level) a->fluid_set_log_function(level, quietLog, nullptr);
+        return a;
+    }();
+    return chosen;
 }
 
 namespace {
@@ -75,12 +92,19 @@ std::atomic<int> g_soundFontLoads{0};
 
 int soundFontLoads() { return g_soundFontLoads.load(); }
 
+// Where a General MIDI SoundFont is looked for, best first: Debian's packages put theirs here. A
+// system without them (the web build) places its font at one of these paths in its file system, or
+// names it in QUELMAR_SOUNDFONT; this is the one place that knows the paths.
+constexpr const char* kSoundFontPlaces[] = {
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+};
+
 std::string soundFontPath() {
     if (const char* env = std::getenv("QUELMAR_SOUNDFONT"); env && *env) return fileExists(env) ? env : "";
-    for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                          "/usr/share/sounds/sf2/default-GM.sf2"}) {
+    for (const char* p : kSoundFontPlaces)
         if (fileExists(p)) return p;
-    }
     return "";
 }
 
@@ -112,10 +136,11 @@ Synth* newSynth(Settings*& settings, std::string& error) {
         error = "FluidSynth could not make a synthesiser";
         return nullptr;
     }
+    t_lastError.clear();
     if (f->fluid_synth_sfload(s, font.c_str(), 1) == kFailed) {
         freeSynth(s, settings);
         settings = nullptr;
-        error = "the SoundFont " + font + " could not be loaded";
+        error = t_lastError.empty() ? "the SoundFont " + font + " could not be loaded" : t_lastError;
         return nullptr;
     }
     g_soundFontLoads.fetch_add(1);

@@ -1,6 +1,11 @@
 // The few FluidSynth functions the synthesiser and the MIDI-file players use, loaded at run time
 // from libfluidsynth.so.3 so that building needs no FluidSynth headers (their -dev package pulls
-// in about a hundred packages). The prototypes are those of FluidSynth 2.x.
+// in about a hundred packages). The prototypes are those of FluidSynth 2.x. Where the library
+// cannot be loaded (the web build), the same table is made of our own synthesiser (sound/sf2/),
+// which plays the same SoundFonts.
+//
+//   QUELMAR_SYNTH=builtin      our own synthesiser even where FluidSynth is installed
+//   QUELMAR_SYNTH=fluidsynth   FluidSynth only (no synthesiser without it)
 #pragma once
 
 #include <string>
@@ -42,8 +47,15 @@ struct Api {
     void* (*fluid_set_log_function)(int, void (*)(int, const char*, void*), void*);
 };
 
-// The loaded library, or nil when it is missing or lacks a function (looked up once).
+// The synthesiser's functions, chosen once: FluidSynth's when the library loads, else ours (as
+// QUELMAR_SYNTH says). Nil only when FluidSynth is asked for and missing.
 const Api* api();
+
+// FluidSynth's table, or nil when the library is missing or lacks a function (looked up once).
+const Api* fluidSynthApi();
+
+// Our own synthesiser's table (sound/builtin_synth.cpp).
+const Api* builtinApi();
 
 // The SoundFont to load: QUELMAR_SOUNDFONT, else the first Debian General MIDI font found; empty
 // when there is none.
