@@ -2,6 +2,7 @@
 // media decoding as built; the X11 backend adds the X11 clipboard (backends.cpp).
 #include "platform/audio/sinks.h"
 #include "platform/media.h"
+#include "platform/platform.h"
 #include "platform/posix/posix.h"
 #include "platform/services.h"
 #include "platform/sockets.h"
