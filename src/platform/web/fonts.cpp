@@ -8,6 +8,7 @@
 // does not know.
 #include "platform/system/fonts.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -47,8 +48,9 @@ const std::vector<Entry>& index() {
     static std::vector<Entry> entries;
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* path = std::getenv("QUELMAR_FONT_INDEX");
-        std::ifstream in(path && *path ? path : kIndexPath);
+        const char* chosen = std::getenv("QUELMAR_FONT_INDEX");
+        const std::string path = chosen && *chosen ? chosen : kIndexPath;
+        std::ifstream in(path);
         std::string line;
         while (std::getline(in, line)) {
             const std::vector<std::string> f = fieldsOf(line);
@@ -64,6 +66,8 @@ const std::vector<Entry>& index() {
             e.match.oblique = f[7] == "1";
             entries.push_back(std::move(e));
         }
+        if (entries.empty())
+            std::fprintf(stderr, "quelmar: the font index %s is missing or empty: no text can be drawn\n", path.c_str());
     });
     return entries;
 }
