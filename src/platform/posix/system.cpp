@@ -44,12 +44,4 @@ std::string executablePath() {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::vector<std::string> extraFontFolders() {
-    static const char* const kFolders[] = {"/usr/share/wine/fonts"};
-    std::vector<std::string> found;
-    for (const char* dir : kFolders)
-        if (isFolder(dir)) found.emplace_back(dir);
-    return found;
-}
-
 } // namespace qm::platform

@@ -30,13 +30,4 @@ bool isFolder(const std::string& path) {
 // The engine is a script of the page, not a file.
 std::string executablePath() { return std::string(); }
 
-std::vector<std::string> extraFontFolders() {
-    // Bundled where the building machine has them (web/fonts.cpp).
-    static const char* const kFolders[] = {"/usr/share/wine/fonts"};
-    std::vector<std::string> found;
-    for (const char* dir : kFolders)
-        if (isFolder(dir)) found.emplace_back(dir);
-    return found;
-}
-
 } // namespace qm::platform
