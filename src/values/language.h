@@ -54,6 +54,8 @@ std::string upperCp1250(std::string_view t);
 
 // Code page 1250 <-> UTF-8 at the edges of the engine.
 std::string cp1250ToUtf8(std::string_view s);
+// Appends the UTF-8 bytes of the Unicode code point `cp` (up to U+10FFFF; nothing beyond).
+void appendUtf8(std::string& out, uint32_t cp);
 std::string utf8ToCp1250(std::string_view s);
 
 // Uniform random numbers for the whole engine.

@@ -1,6 +1,7 @@
 // The browser backend; its page side is library_page.js.
 #include "platform/web/web_backend.h"
 #include "platform/web/web_services.h"
+#include "values/language.h"
 
 #include <emscripten/emscripten.h>
 
@@ -29,23 +30,6 @@ void qm_page_cursor(const char* name);
 void qm_page_listen();
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 } // namespace
 
@@ -196,7 +180,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qm_web_input(int type, int x, int y, int bu
     event.modifiers = static_cast<std::uint32_t>(modifiers);
     if (type >= 4) {
         event.key = static_cast<Key>(std::clamp(key, 0, static_cast<int>(Key::Alt)));
-        if (event.key == Key::Character && codepoint > 0) appendUtf8(event.text, static_cast<std::uint32_t>(codepoint));
+        if (event.key == Key::Character && codepoint > 0) qm::appendUtf8(event.text, static_cast<std::uint32_t>(codepoint));
     }
     backend->pageInput(std::move(event), timeMs);
 }
