@@ -30,12 +30,19 @@ const std::string kEnginePrefix = "[SAPI4]: ";
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // say value ...: the print forms without brackets, joined by single spaces, spoken in place of
-// whatever was being spoken. Nothing when the "sound" option is 0.
+// whatever was being spoken. Nothing when the "sound" option is 0; error 49 when this player has
+// no synthesiser (a build without one, or the web player), rather than a silence nobody explains.
 void primSay(ProcessContext& cx, int32_t n) {
     if (!engineOptions().sound) {
         finish(cx, n, nullptr);
         return;
     }
+    bool available = false;
+    {
+        UnlockedScope unlocked;
+        available = sound::Speech::instance().available();
+    }
+    if (!available) throw eLogoException(erMCI, "this player has no speech synthesiser", true);
     std::string text;
     for (int32_t i = 0; i < n; ++i) {
         if (i) text += ' ';
