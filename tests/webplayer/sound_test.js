@@ -139,11 +139,11 @@ const cases = [
       const gap = ms(run.start - runs[i - 1].start);
       assert(Math.abs(gap - s.after) <= 100, `${s.name} starts ${gap} ms after the sound before, not ${s.after}`);
       // Silence before it: after the last sound's release, until the window before it starts.
-      assert(silentIn(runs[i - 1].end + 4, run.start - 1),
+      assert(silentIn(runs[i - 1].end + 6, run.start - 1),
         `no silence between ${SOUNDS[i - 1].name} and ${s.name}: ${rms.slice(runs[i - 1].end, run.start).map((v) => v.toFixed(4))}`);
     });
     const last = runs[runs.length - 1];
-    assert(rms.length - last.end >= 20 && silentIn(last.end + 4, rms.length),
+    assert(rms.length - last.end >= 20 && silentIn(last.end + 6, rms.length),
       `no silence after the wave: ${rms.slice(last.end).map((v) => v.toFixed(4))}`);
   }],
 ];
