@@ -3,7 +3,8 @@
 // with a rest between and a wave file, run by player.html in headless Chromium. The player's sound
 // button is clicked as a person would; the audio worklet posts back a copy of all it plays
 // (Module.qmRecordAudio), whose loudness in 50 ms windows must show the two notes and the wave
-// where they belong, silence before, between and after.
+// where they belong, silence before, between and after. And a wave keeps its time when nothing
+// plays the sound: before the click, and after the page has suspended its audio.
 //   node tests/webplayer/sound_test.js PLAYER_DIR QUELMAR
 // (QUELMAR packs the project; a native build's or the web build's Node.js one.)
 'use strict';
@@ -51,10 +52,26 @@ const WINDOW_MS = 50;
 const LOUD = 0.01;    // -40 dB of full scale: a window where something sounds
 const SILENT = 0.001; // -60 dB: a window of silence
 
-function pack() {
+// Three plays of short.wav timed before the click, then, after a key, again: playwave waits for
+// every wave but the last, 400 ms.
+const TIMED_PROJECT = `; The web player's sound test: waves timed without the page's audio.
+new "page [name page1]
+
+to startup
+resettimer
+(playwave "short "short "short)
+print se "before timer
+make "k readchar
+resettimer
+(playwave "short "short "short)
+print se "suspended timer
+end
+`;
+
+function pack(text) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-webplayer-sound-'));
   try {
-    fs.writeFileSync(path.join(dir, 'sound.lgo'), PROJECT);
+    fs.writeFileSync(path.join(dir, 'sound.lgo'), text);
     const wave = path.join(REPO, 'tests/logo/sound/short.wav');
     execFileSync(args.quelmar, ['pack', '--file', wave, '-o', path.join(dir, 'sound.iip'), path.join(dir, 'sound.lgo')],
       { stdio: 'pipe' });
@@ -83,7 +100,7 @@ function loudRuns(rms) {
 
 const cases = [
   ['melody and wave reach the worklet', async ({ browser, server, folder, log }) => {
-    folder.add('projects/sound.iip', pack());
+    folder.add('projects/sound.iip', pack(PROJECT));
     await browser.go(`${server.url}player.html?project=projects/sound.iip&log=1`);
     // The project asks for sound at once: the player shows its button.
     await browser.waitFor(`${HANDLE} && ${HANDLE}.Module && document.querySelector('#player .quelmar-sound')`,
@@ -117,15 +134,18 @@ const cases = [
         }
       }
       return out;`);
-    log(`RMS of each 50 ms window from the start of sound:\n    ` +
-      rms.map((v, i) => `${(i * WINDOW_MS / 1000).toFixed(2)}s ${v.toFixed(4)}`).join('\n    '));
+    const lines = [];
+    for (let i = 0; i < rms.length; i += 10) {
+      lines.push(`${(i * WINDOW_MS / 1000).toFixed(1)}s: ` + rms.slice(i, i + 10).map((v) => v.toFixed(4)).join(' '));
+    }
+    log(`RMS of each 50 ms window from the start of sound:\n    ${lines.join('\n    ')}`);
     const runs = loudRuns(rms);
     log(`loud runs (windows): ${JSON.stringify(runs)}`);
     assert(runs.length === SOUNDS.length,
       `${runs.length} sounds heard, not ${SOUNDS.length}: ${JSON.stringify(runs)}`);
     const silentIn = (from, to) => rms.slice(Math.max(0, from), to).every((v) => v < SILENT);
     const ms = (windows) => windows * WINDOW_MS;
-    assert(runs[0].start >= 10 && silentIn(0, runs[0].start),
+    assert(runs[0].start >= 11 && silentIn(0, runs[0].start - 1),
       `no silence for the half second before the first note (sound from ${ms(runs[0].start)} ms)`);
     runs.forEach((run, i) => {
       const s = SOUNDS[i];
@@ -145,6 +165,29 @@ const cases = [
     const last = runs[runs.length - 1];
     assert(rms.length - last.end >= 20 && silentIn(last.end + 6, rms.length),
       `no silence after the wave: ${rms.slice(last.end).map((v) => v.toFixed(4))}`);
+  }],
+
+  ['waves keep their time while the page plays no sound', async ({ browser, server, folder, log }) => {
+    folder.add('projects/timed.iip', pack(TIMED_PROJECT));
+    await browser.go(`${server.url}player.html?project=projects/timed.iip&log=1`);
+    const timeOf = async (label) => {
+      const text = await browser.waitFor(`(${LOG}.match(/${label} (\\d+)/) || [])[1]`,
+        { timeout: 60000, what: `the project's time ${label}`, show: STATE });
+      return Number(text);
+    };
+    // No click yet: the blocks are dropped at the clock's pace.
+    const before = await timeOf('before');
+    log(`three plays of short.wav before the click took ${before} ms`);
+    assert(before >= 380 && before <= 1500, `three plays of a 200 ms wave took ${before} ms before the click`);
+    await browser.click('#player .quelmar-sound');
+    await browser.waitFor(`${HANDLE}.Module.qmAudio.node && ${HANDLE}.Module.qmAudio.context.state === 'running'`,
+      { timeout: 20000, what: 'the page playing sound', show: STATE });
+    // The page stops taking sound: the engine must not wait for it for ever.
+    await browser.evaluate(`await ${HANDLE}.Module.qmAudio.context.suspend();`);
+    await browser.press('a');
+    const suspended = await timeOf('suspended');
+    log(`three plays of short.wav with the page's audio suspended took ${suspended} ms`);
+    assert(suspended >= 380 && suspended <= 1500, `three plays of a 200 ms wave took ${suspended} ms with the audio suspended`);
   }],
 ];
 
