@@ -126,4 +126,60 @@ mergeInto(LibraryManager.library, {
     canvas.addEventListener('keydown', function(e) { key(4, e); });
     canvas.addEventListener('keyup', function(e) { key(5, e); });
   },
+  // The engine's sound ring (web_audio.cpp) at `ring`, `frames` frames long: kept for
+  // Module.qmStartAudio, which the page calls inside a click (a browser starts sound only then);
+  // the page is asked for that click through Module.qmWantsSound when it has one.
+  qm_page_audio_open__proxy: 'sync',
+  qm_page_audio_open__deps: ['$qmStartAudio'],
+  qm_page_audio_open: function(ring, frames) {
+    Module['qmAudio'] = { ring: ring, frames: frames, context: null, node: null };
+    Module['qmStartAudio'] = qmStartAudio;
+    if (typeof Module['qmWantsSound'] === 'function') Module['qmWantsSound']();
+  },
+
+  // Makes (or resumes) the page's AudioContext, at the ring's 44.1 kHz where the browser allows it,
+  // and plays the ring through the worklet of quelmar-audio-worklet.js (beside the engine's files).
+  // The worklet gets the engine's memory itself: a SharedArrayBuffer that covers the ring. With
+  // Module.qmRecordAudio set when sound starts, the worklet posts a copy of everything it plays to
+  // Module.qmRecordedAudio {sampleRate, frames, blocks: [[left, right] Float32Arrays]}.
+  $qmStartAudio: function() {
+    var audio = Module['qmAudio'];
+    if (!audio) return;
+    if (audio.context) {
+      audio.context.resume();
+      return;
+    }
+    var Context = typeof AudioContext !== 'undefined' ? AudioContext : null;
+    if (!Context || typeof AudioWorkletNode === 'undefined') {
+      err('quelmar: this browser has no AudioWorklet: the project plays without sound');
+      return;
+    }
+    var context;
+    try {
+      context = new Context({ sampleRate: 44100, latencyHint: 'interactive' });
+    } catch (e) {
+      // A browser that makes no context at 44.1 kHz: its own rate, and the worklet resamples.
+      context = new Context({ latencyHint: 'interactive' });
+    }
+    audio.context = context;
+    context.resume();
+    var record = !!Module['qmRecordAudio'];
+    context.audioWorklet.addModule(locateFile('quelmar-audio-worklet.js')).then(function() {
+      var node = new AudioWorkletNode(context, 'quelmar-sound', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+        processorOptions: { memory: wasmMemory.buffer, ring: audio.ring, record: record }
+      });
+      if (record) {
+        var kept = Module['qmRecordedAudio'] = { sampleRate: context.sampleRate, frames: 0, blocks: [] };
+        node.port.onmessage = function(e) {
+          kept.blocks.push([e.data.left, e.data.right]);
+          kept.frames += e.data.left.length;
+        };
+      }
+      node.connect(context.destination);
+      audio.node = node;
+    }).catch(function(e) {
+      err('quelmar: sound could not start: ' + e);
+    });
+  },
 });

@@ -10,7 +10,9 @@ namespace qm::platform {
 
 std::unique_ptr<Clipboard> SystemServices::openClipboard() { return nullptr; }
 
-std::unique_ptr<AudioSink> SystemServices::openAudioSink() { return openSinkOfChoice(); }
+std::unique_ptr<AudioSink> SystemServices::openAudioSink() {
+    return inBrowserPage() ? openWebAudioSink() : openSinkOfChoice();
+}
 
 Sockets& SystemServices::sockets() { return webSockets(); }
 

@@ -1,6 +1,7 @@
 // The web build's services (platform/services.h): what a browser page can give the engine.
 #pragma once
 
+#include "platform/audio/sinks.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/sockets.h"
@@ -15,6 +16,10 @@ Sockets& webSockets();
 std::unique_ptr<Backend> createWebBackend(std::string& error);
 // Whether the engine runs in a page that gave it a canvas.
 bool inBrowserPage();
+
+// The page's sound (web/web_audio.cpp): a ring the page's audio worklet empties, paced by it once
+// the page has started sound and by the clock before. The first one asks the page for a click.
+std::unique_ptr<AudioSink> openWebAudioSink();
 
 // A Logo process's stack in the web build: WebAssembly threads take their stacks from the engine's
 // one block of memory, so each is far smaller than a native thread's reserve.
