@@ -27,10 +27,10 @@ const HANDLE = 'document.querySelector("#player").quelmarPlayer';
 const STATE = `({state: document.querySelector("#player").dataset.quelmarState, log: ${LOG}})`;
 
 // Runs the native quelmar headless on a project, with an input script's lines when given; returns
-// the snapshot taken when the run has ended and what it printed.
-function nativeRun(work, quelmar, project, name, scriptLines = null) {
+// the snapshot taken when the run has ended (unless `picture` is false) and what it printed.
+function nativeRun(work, quelmar, project, name, scriptLines = null, picture = true) {
   const snapshot = path.join(work, `${name}.png`);
-  const options = ['--seconds', '60', '--snapshot', snapshot];
+  const options = ['--seconds', '60', ...(picture ? ['--snapshot', snapshot] : [])];
   if (scriptLines) {
     const script = path.join(work, `${name}.script`);
     fs.writeFileSync(script, scriptLines.join('\n') + '\n');
@@ -40,7 +40,7 @@ function nativeRun(work, quelmar, project, name, scriptLines = null) {
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const out = execFileSync(quelmar, [...options, 'run', project], { cwd: work, env, stdio: ['ignore', 'pipe', 'pipe'] });
-  return { picture: decodePNG(fs.readFileSync(snapshot)), printed: out.toString('utf8') };
+  return { picture: picture ? decodePNG(fs.readFileSync(snapshot)) : null, printed: out.toString('utf8') };
 }
 
 // Where the engine puts a page of `page`'s size in a window of the canvas's size: in the middle,
@@ -206,7 +206,7 @@ const cases = [
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-webplayer-engine-'));
   const code = await runCases('webplayer/engine', cases, async () => {
     const env = await environment(args);
-    const q = args.quelmar;
+    const q = path.resolve(args.quelmar);
     const project = (name, source) => {
       const file = path.join(work, name);
       execFileSync(q, ['pack', '-o', file, source], { stdio: 'pipe' });
@@ -221,7 +221,7 @@ const cases = [
       pond: nativeRun(work, q, garden, 'pond', ['click 49 17']),
       gameStart: nativeRun(work, q, game, 'game-start'),
       gameKeys: nativeRun(work, q, game, 'game-keys', ['waitfor steps 0', ...MAZE_KEYS.map((k) => `key ${k}`)]),
-      typing: nativeRun(work, q, typing, 'typing', ['waitfor state ready', `type ${TYPED.join('')}`]),
+      typing: nativeRun(work, q, typing, 'typing', ['waitfor state ready', `type ${TYPED.join('')}`], false),
     };
     return env;
   });
