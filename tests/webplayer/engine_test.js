@@ -216,9 +216,20 @@ const cases = [
     const garden = project('garden.imp', path.join(REPO, 'examples/garden'));
     const game = project('game.imp', path.join(REPO, 'examples/game'));
     const typing = project('typing.imp', path.join(__dirname, 'projects/typing'));
+    // The native input script runs beside the project's loading: a click before the toolbar is
+    // there is lost. A copy of the garden that also sets a variable once it is ready lets the script
+    // wait for it; its pages are the garden's, pixel for pixel.
+    const readyCopy = path.join(work, 'garden-ready');
+    fs.cpSync(path.join(REPO, 'examples/garden'), readyCopy, { recursive: true });
+    const text = fs.readFileSync(path.join(readyCopy, 'garden.lgo'), 'utf8');
+    const marked = text.replace('print [The garden is ready]\n', 'print [The garden is ready]\nmake "gardenready "yes\n');
+    assert(marked !== text, 'the garden no longer prints "The garden is ready" at the end of its startup');
+    fs.writeFileSync(path.join(readyCopy, 'garden.lgo'), marked);
+    const gardenReady = path.join(work, 'garden-ready.imp');
+    execFileSync(q, ['pack', '-o', gardenReady, readyCopy], { stdio: 'pipe' });
     env.refs = {
       gardenStart: nativeRun(work, q, garden, 'garden-start'),
-      pond: nativeRun(work, q, garden, 'pond', ['click 49 17']),
+      pond: nativeRun(work, q, gardenReady, 'pond', ['waitfor gardenready yes', 'click 49 17']),
       gameStart: nativeRun(work, q, game, 'game-start'),
       gameKeys: nativeRun(work, q, game, 'game-keys', ['waitfor steps 0', ...MAZE_KEYS.map((k) => `key ${k}`)]),
       typing: nativeRun(work, q, typing, 'typing', ['waitfor state ready', `type ${TYPED.join('')}`], false),
