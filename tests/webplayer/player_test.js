@@ -143,9 +143,15 @@ const cases = [
     const started = await browser.waitFor(`${HANDLE}.Module.fakeAudioStarted`, { what: 'qmStartAudio called' });
     assert(started.inGesture === true, 'qmStartAudio was not called inside the click');
     assert(!(await browser.execute('return document.querySelector("#player .quelmar-sound")')), 'the sound button stays after its click');
-    // A run that ends: the box says so through its event and state.
-    await browser.go(`${server.url}player.html?project=projects/demo.imp&params=exit`);
-    await browser.execute(`document.addEventListener('quelmar-exit', (e) => { window.exitStatus = e.detail.status; })`);
+    // A run that ends: the box says so through its event and state. The listener is there before the
+    // player starts: the stand-in ends at once, before a listener added after player.html's load
+    // would be.
+    await browser.go(`${server.url}blank.html`);
+    await browser.execute(`document.addEventListener('quelmar-exit', (e) => { window.exitStatus = e.detail.status; });
+      const box = document.createElement('div');
+      box.id = 'player';
+      document.body.appendChild(box);
+      QuelmarPlayer.mount(box, { project: 'projects/demo.imp', params: 'exit', width: 200, height: 100 }).catch(() => {});`);
     await browser.waitFor('window.exitStatus === 0 && document.querySelector("#player").dataset.quelmarState === "ended"',
       { what: 'the end of the run', show: STATE });
   }],

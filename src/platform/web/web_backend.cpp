@@ -39,9 +39,13 @@ WebWindow::WebWindow(WebBackend& backend, const WindowOptions& options, NativeId
     if (onCanvas && options.parent != 0 && options.fillParent) {
         // Inside the page's element: the canvas's size, as a child takes its parent's.
         const Size canvas{qm_page_canvas_size(0), qm_page_canvas_size(1)};
-        if (canvas.width > 0 && canvas.height > 0) size = canvas;
+        if (canvas.width > 0 && canvas.height > 0) {
+            size = canvas;
+            m_fillsBox = true;
+        }
     }
-    resize(size);
+    m_frame.resize(std::max(size.width, 0), std::max(size.height, 0), kWhite);
+    if (m_onCanvas) qm_page_resize(m_frame.width(), m_frame.height());
     if (onCanvas) {
         setTitle(options.title);
         qm_page_listen();
@@ -77,6 +81,11 @@ void WebWindow::setTitle(std::string_view title) {
 }
 
 void WebWindow::resize(Size size) {
+    // The box the page laid out keeps its size: an embedded engine that fits its window to the
+    // pages (which a plug-in's parent window followed) gets the canvas's size, and the pages sit in
+    // the middle of it as in any window larger than they are. A frame's size never changes under
+    // the page's layout, and two players of one page never grow over each other.
+    if (m_fillsBox) return;
     m_frame.resize(std::max(size.width, 0), std::max(size.height, 0), kWhite);
     if (m_onCanvas) qm_page_resize(m_frame.width(), m_frame.height());
 }

@@ -36,6 +36,7 @@ private:
     WebBackend& m_backend;
     NativeId m_id;
     bool m_onCanvas;
+    bool m_fillsBox = false;  // embedded on the canvas: its size is the page's box's, kept
     bool m_visible;
     Bitmap m_frame;  // what the window shows; its pixels go to the canvas as RGBA
     std::vector<std::uint32_t> m_rgba;  // the rows of one present, with the alpha the canvas needs

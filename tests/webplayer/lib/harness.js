@@ -237,6 +237,34 @@ class Browser {
     return { width: r.width, height: r.height, rgba: Buffer.from(r.base64, 'base64') };
   }
 
+  // Waits until the canvas shows `picture` ({width, height, rgba}) exactly at (x, y) of it, compared
+  // in the page at every animation frame and every 20 ms. On timeout the Error says what was awaited
+  // and carries the canvas's pixels then (error.canvas) for a look at the difference.
+  async waitForPicture(selector, picture, { x = 0, y = 0, timeout = 20000, what = 'the expected picture' } = {}) {
+    const key = `p${Browser.pictureCount = (Browser.pictureCount || 0) + 1}`;
+    await this.execute(`const s = atob(arguments[1]);
+      const rgba = new Uint8Array(s.length);
+      for (let i = 0; i < s.length; i++) rgba[i] = s.charCodeAt(i);
+      (window.qmPictures = window.qmPictures || {})[arguments[0]] = { width: arguments[2], height: arguments[3], rgba };`,
+    key, Buffer.from(picture.rgba).toString('base64'), picture.width, picture.height);
+    const shows = `(() => {
+      const c = document.querySelector(${JSON.stringify(selector)});
+      const p = window.qmPictures[${JSON.stringify(key)}];
+      if (!c || c.width < ${x} + p.width || c.height < ${y} + p.height) return false;
+      const d = c.getContext('2d').getImageData(${x}, ${y}, p.width, p.height).data;
+      for (let i = 0; i < d.length; i++) if (d[i] !== p.rgba[i]) return false;
+      return true;
+    })()`;
+    try {
+      await this.waitFor(shows, { timeout, what });
+    } catch (e) {
+      try { e.canvas = await this.canvasPixels(selector); } catch (err) { /* no canvas */ }
+      throw e;
+    } finally {
+      await this.execute(`if (window.qmPictures) delete window.qmPictures[arguments[0]];`, key).catch(() => {});
+    }
+  }
+
   // A PNG of what the page shows (the whole viewport, or one element).
   async screenshot(selector) {
     const b64 = selector

@@ -167,4 +167,29 @@ function comparePictures(actual, expected, firstCount = 5) {
   return { same: differing === 0, sizeDiffers: false, differing, first, text };
 }
 
-module.exports = { encodePNG, decodePNG, comparePictures, crc32 };
+// The part of a picture at (x, y), w x h (which must lie inside it).
+function cropPicture(picture, x, y, w, h) {
+  if (!(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= picture.width && y + h <= picture.height)) {
+    throw new Error(`cropPicture: ${w} x ${h} at (${x},${y}) is not inside ${picture.width} x ${picture.height}`);
+  }
+  const rgba = Buffer.alloc(w * h * 4);
+  for (let row = 0; row < h; row++) {
+    const from = ((y + row) * picture.width + x) * 4;
+    picture.rgba.copy(rgba, row * w * 4, from, from + w * 4);
+  }
+  return { width: w, height: h, rgba };
+}
+
+// A picture of where two of one size differ: the expected picture faded, differing pixels in red.
+function differencePicture(actual, expected) {
+  const rgba = Buffer.alloc(expected.rgba.length);
+  for (let i = 0; i < rgba.length; i += 4) {
+    const same = actual.rgba[i] === expected.rgba[i] && actual.rgba[i + 1] === expected.rgba[i + 1] &&
+      actual.rgba[i + 2] === expected.rgba[i + 2] && actual.rgba[i + 3] === expected.rgba[i + 3];
+    for (let c = 0; c < 3; c++) rgba[i + c] = same ? 192 + (expected.rgba[i + c] >> 2) : c === 0 ? 255 : 0;
+    rgba[i + 3] = 255;
+  }
+  return { width: expected.width, height: expected.height, rgba };
+}
+
+module.exports = { encodePNG, decodePNG, comparePictures, cropPicture, differencePicture, crc32 };
