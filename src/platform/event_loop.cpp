@@ -186,4 +186,17 @@ void LoopCore::advance(Clock::duration by) {
     m_virtualNow = target;
 }
 
+bool LoopCore::waitEvent(Event& out, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        const bool ran = runDue();
+        if (popEvent(out)) return true;
+        if (ran) return false;
+        auto limit = deadline;
+        if (auto next = untilNextTimer()) limit = std::min(limit, Clock::now() + *next);
+        if (Clock::now() >= deadline) return false;
+        waitForWork(limit);
+    }
+}
+
 } // namespace qm::platform

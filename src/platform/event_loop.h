@@ -45,6 +45,9 @@ public:
     // Blocks until work arrives (a task, an event, a wake) or `deadline` passes. For backends with
     // nothing else to wait on.
     void waitForWork(Clock::time_point deadline);
+    // Backend::waitEvent for a backend with nothing else to wait on (its input arrives as pushed
+    // events): runs what is due, then takes an event or waits for work until `timeout` has passed.
+    bool waitEvent(Event& out, std::chrono::milliseconds timeout);
 
     // Virtual time: from here on timers follow a clock that moves only when advance() moves it, so
     // tests decide exactly when each timer fires.
@@ -79,6 +82,23 @@ private:
     TimerId m_nextTimer = 1;
     bool m_virtual = false;
     Clock::time_point m_virtualNow;
+};
+
+// A backend whose tasks, timers and input wait in a LoopCore: the part of the Backend interface every
+// such backend answers the same way.
+class LoopBackend : public Backend {
+public:
+    explicit LoopBackend(std::function<void()> wakeHook = {}) : m_core(std::move(wakeHook)) {}
+
+    void post(std::function<void()> task) override { m_core.post(std::move(task)); }
+    bool isUiThread() const override { return m_core.isUiThread(); }
+    TimerId addTimer(std::chrono::milliseconds interval, bool repeat, std::function<void()> fn) override {
+        return m_core.addTimer(interval, repeat, std::move(fn));
+    }
+    void cancelTimer(TimerId id) override { m_core.cancelTimer(id); }
+
+protected:
+    LoopCore m_core;
 };
 
 } // namespace qm::platform

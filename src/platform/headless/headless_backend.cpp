@@ -90,17 +90,4 @@ void HeadlessBackend::inject(Event event) {
     m_core.pushEvent(std::move(event));
 }
 
-bool HeadlessBackend::waitEvent(Event& out, std::chrono::milliseconds timeout) {
-    const auto deadline = LoopCore::Clock::now() + timeout;
-    for (;;) {
-        const bool ran = m_core.runDue();
-        if (m_core.popEvent(out)) return true;
-        if (ran) return false;
-        auto limit = deadline;
-        if (auto next = m_core.untilNextTimer()) limit = std::min(limit, LoopCore::Clock::now() + *next);
-        if (LoopCore::Clock::now() >= deadline) return false;
-        m_core.waitForWork(limit);
-    }
-}
-
 } // namespace qm::platform

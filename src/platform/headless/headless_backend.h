@@ -53,7 +53,7 @@ private:
     int m_presents = 0;
 };
 
-class HeadlessBackend final : public Backend {
+class HeadlessBackend final : public LoopBackend {
 public:
     HeadlessBackend();
     ~HeadlessBackend() override;
@@ -61,13 +61,7 @@ public:
     std::string_view name() const override { return "headless"; }
     std::string whyNotOnScreen() const override;
     std::unique_ptr<Window> createWindow(const WindowOptions& options) override;
-    bool waitEvent(Event& out, std::chrono::milliseconds timeout) override;
-    void post(std::function<void()> task) override { m_core.post(std::move(task)); }
-    bool isUiThread() const override { return m_core.isUiThread(); }
-    TimerId addTimer(std::chrono::milliseconds interval, bool repeat, std::function<void()> fn) override {
-        return m_core.addTimer(interval, repeat, std::move(fn));
-    }
-    void cancelTimer(TimerId id) override { m_core.cancelTimer(id); }
+    bool waitEvent(Event& out, std::chrono::milliseconds timeout) override { return m_core.waitEvent(out, timeout); }
     PointerState pointer() override;
     void warpPointer(Point screen) override;
 
@@ -86,7 +80,6 @@ public:
 
 private:
     friend class HeadlessWindow;
-    LoopCore m_core;
     // The pointer and the windows' places: tests inject from any thread.
     mutable std::mutex m_screenMutex;
     PointerState m_pointer;

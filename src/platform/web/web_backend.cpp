@@ -111,19 +111,6 @@ std::unique_ptr<Window> WebBackend::createWindow(const WindowOptions& options) {
     return window;
 }
 
-bool WebBackend::waitEvent(Event& out, std::chrono::milliseconds timeout) {
-    const auto deadline = LoopCore::Clock::now() + timeout;
-    for (;;) {
-        const bool ran = m_core.runDue();
-        if (m_core.popEvent(out)) return true;
-        if (ran) return false;
-        auto limit = deadline;
-        if (auto next = m_core.untilNextTimer()) limit = std::min(limit, LoopCore::Clock::now() + *next);
-        if (LoopCore::Clock::now() >= deadline) return false;
-        m_core.waitForWork(limit);
-    }
-}
-
 PointerState WebBackend::pointer() {
     std::lock_guard lock(m_pointerMutex);
     return m_pointer;

@@ -42,20 +42,14 @@ private:
     std::vector<std::uint32_t> m_rgba;  // the rows of one present, with the alpha the canvas needs
 };
 
-class WebBackend final : public Backend {
+class WebBackend final : public LoopBackend {
 public:
     WebBackend();
     ~WebBackend() override;
 
     std::string_view name() const override { return "web"; }
     std::unique_ptr<Window> createWindow(const WindowOptions& options) override;
-    bool waitEvent(Event& out, std::chrono::milliseconds timeout) override;
-    void post(std::function<void()> task) override { m_core.post(std::move(task)); }
-    bool isUiThread() const override { return m_core.isUiThread(); }
-    TimerId addTimer(std::chrono::milliseconds interval, bool repeat, std::function<void()> fn) override {
-        return m_core.addTimer(interval, repeat, std::move(fn));
-    }
-    void cancelTimer(TimerId id) override { m_core.cancelTimer(id); }
+    bool waitEvent(Event& out, std::chrono::milliseconds timeout) override { return m_core.waitEvent(out, timeout); }
     PointerState pointer() override;
     // A page may not move the pointer: the request is refused and the pointer stays where it is.
     void warpPointer(Point screen) override;
@@ -66,7 +60,6 @@ public:
 
 private:
     friend class WebWindow;
-    LoopCore m_core;
     WebWindow* m_canvasWindow = nullptr;  // UI thread
     DoubleClickDetector m_clicks;         // UI thread
     mutable std::mutex m_pointerMutex;

@@ -151,7 +151,7 @@ private:
     ::Cursor m_cursor = 0;          // made here, freed when replaced
 };
 
-class X11Backend final : public Backend {
+class X11Backend final : public LoopBackend {
 public:
     X11Backend(Display* display, Visual* visual, int depth, Colormap colormap);
     ~X11Backend() override;
@@ -159,12 +159,6 @@ public:
     std::string_view name() const override { return "x11"; }
     std::unique_ptr<Window> createWindow(const WindowOptions& options) override;
     bool waitEvent(Event& out, std::chrono::milliseconds timeout) override;
-    void post(std::function<void()> task) override { m_core.post(std::move(task)); }
-    bool isUiThread() const override { return m_core.isUiThread(); }
-    TimerId addTimer(std::chrono::milliseconds interval, bool repeat, std::function<void()> fn) override {
-        return m_core.addTimer(interval, repeat, std::move(fn));
-    }
-    void cancelTimer(TimerId id) override { m_core.cancelTimer(id); }
     PointerState pointer() override;
     void warpPointer(Point screen) override;
     void replyToHost(const HostRequest& request, std::int64_t answer) override;
@@ -189,7 +183,6 @@ private:
     Colormap m_colormap;
     int m_redShift, m_greenShift, m_blueShift;
     int m_wakeFd;
-    LoopCore m_core;
     XIM m_im = nullptr;
     Atom m_wmProtocols, m_wmDelete, m_netWmName, m_utf8String;
     Atom m_netWmState, m_maximisedVert, m_maximisedHorz;  // how window managers tell maximised windows
@@ -434,13 +427,13 @@ void X11Window::setMinimised(bool minimised) {
 }
 
 X11Backend::X11Backend(Display* display, Visual* visual, int depth, Colormap colormap)
-    : m_display(display), m_visual(visual), m_depth(depth), m_colormap(colormap),
-      m_redShift(channelShift(visual->red_mask)), m_greenShift(channelShift(visual->green_mask)),
-      m_blueShift(channelShift(visual->blue_mask)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_core([this] {
+    : LoopBackend([this] {
           const std::uint64_t one = 1;
           [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
-      }) {
+      }),
+      m_display(display), m_visual(visual), m_depth(depth), m_colormap(colormap),
+      m_redShift(channelShift(visual->red_mask)), m_greenShift(channelShift(visual->green_mask)),
+      m_blueShift(channelShift(visual->blue_mask)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     XSetErrorHandler(countError);
     m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     m_wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
