@@ -28,6 +28,7 @@
 #include "primitives/primitives.h"
 #include "host/project_load.h"
 #include "host/wiring.h"
+#include "platform/services.h"
 #include "values/reader.h"
 #include "primitives/value_methods.h"
 
@@ -46,6 +47,9 @@ bool Engine::start(const std::string& languageName, std::string& error) {
     }
     initPaths(startFolder());
     setLogoThread(true);
+    // Where the processes' stacks hold less than the evaluator allows (the web build's), too deep a
+    // nesting is the Logo error, not a stack that runs out.
+    limitEvalDepth(platform::services().logoDepthLimit());
     g_systemDefinitions = true;
     initNameTables();
     m_main = std::make_unique<tMainLogoObject>();

@@ -2,6 +2,8 @@
 // procedures, and the trampoline that runs tail calls in constant stack depth.
 #include "interp/evaluator.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "interp/dictionary.h"
@@ -459,12 +461,21 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
+// Read at every run; set before any process starts, so that relaxed order suffices.
+std::atomic<int32_t> g_evalDepthLimit{kMaxEvalDepth};
+
 void enterRun(ProcessContext& cx) {
     if (cx.yieldPoint) cx.yieldPoint(cx);
-    if (cx.evalDepth > kMaxEvalDepth) throw eLogoException(erStackOverflow);
+    if (cx.evalDepth > g_evalDepthLimit.load(std::memory_order_relaxed)) throw eLogoException(erStackOverflow);
 }
 
 } // namespace
+
+int32_t evalDepthLimit() { return g_evalDepthLimit.load(std::memory_order_relaxed); }
+
+void limitEvalDepth(int32_t depth) {
+    g_evalDepthLimit.store(depth <= 0 ? kMaxEvalDepth : std::min(depth, kMaxEvalDepth), std::memory_order_relaxed);
+}
 
 tProcDesc* lookupProcedure(ProcessContext& cx, int32_t code, int32_t& level) {
     if (cx.askTable) {

@@ -9,7 +9,16 @@
 
 namespace qm {
 
+// The deepest nesting of runs the evaluator allows; deeper is error erStackOverflow.
 constexpr int32_t kMaxEvalDepth = 10000;
+
+// The nesting allowed now: kMaxEvalDepth, unless the host lowered it at start-up to what the machine's
+// process stacks hold (limitEvalDepth). Deeper runs are error erStackOverflow, never a stack that
+// runs out.
+int32_t evalDepthLimit();
+// Lowers the allowed nesting to `depth` (kept between 1 and kMaxEvalDepth; 0 or less: kMaxEvalDepth
+// again). Called once at start-up, before any process runs.
+void limitEvalDepth(int32_t depth);
 
 // Where a block of instructions stands: whether the call that ends it may be a tail call,
 // and where output and stop end up. Whoever runs a block says which it is; the state is

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ public:
 
     // The stack of each Logo process's thread: enough for the deepest nesting the evaluator allows.
     virtual std::size_t processStackSize() const = 0;
+
+    // The deepest nesting of Logo runs that such a stack holds, when it holds less than the evaluator
+    // allows (the host lowers the evaluator's limit to it at start-up); 0: whatever the evaluator allows.
+    virtual int32_t logoDepthLimit() const { return 0; }
 };
 
 // The services every backend of this machine shares: no clipboard beyond the engine's, the sink
@@ -61,6 +66,7 @@ public:
     std::unique_ptr<SpeechSynthesiser> openSpeechSynthesiser() override;
     std::unique_ptr<MediaStream> openMedia(const MediaSource& source, std::string& error) override;
     std::size_t processStackSize() const override;
+    int32_t logoDepthLimit() const override;
 };
 
 // The services of the backend chosen at start-up (the choice chooseBackend makes), made on first use

@@ -108,7 +108,7 @@ static void trimFraction(std::string& s) {
 // exponent of the first: 2147483648 gives "214748" and 9.
 static void sixDigits(LReal v, std::string& digits, int& exp) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.24Le", v < 0 ? -v : v);  // d.ddd...e+XX, exact enough to see ties
+    std::snprintf(buf, sizeof buf, "%.24Le", static_cast<long double>(v < 0 ? -v : v));  // d.ddd...e+XX, exact enough to see ties
     char* e = std::strchr(buf, 'e');
     exp = std::atoi(e + 1);
     std::string all;

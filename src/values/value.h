@@ -11,7 +11,14 @@
 
 namespace qm {
 
-using LReal = long double;  // the extended real of the language
+// The extended real of the language: long double, unless the build names another type (QM_REAL_TYPE,
+// a CMake option), for a machine where long double is slow: WebAssembly's is a 128-bit float computed
+// in software, some 30 times slower than a double.
+#ifdef QM_REAL_TYPE
+using LReal = QM_REAL_TYPE;
+#else
+using LReal = long double;
+#endif
 
 struct ElementBlock;
 class tLogoTab;

@@ -25,4 +25,7 @@ std::unique_ptr<MediaStream> SystemServices::openMedia(const MediaSource& source
 
 std::size_t SystemServices::processStackSize() const { return kProcessStackSize; }
 
+// kProcessStackSize holds every nesting the evaluator allows.
+int32_t SystemServices::logoDepthLimit() const { return 0; }
+
 } // namespace qm::platform

@@ -2,6 +2,12 @@
 // the page's main thread (the engine's own thread waits for it), where Module.canvas is the <canvas>
 // the page gave the engine.
 mergeInto(LibraryManager.library, {
+  // 1 when the engine runs under Node.js (quelmar and logo_runner of build-web/node), 0 in a browser.
+  // Asked on the calling thread: every thread of a run is in the same environment.
+  qm_web_is_node: function() {
+    return ENVIRONMENT_IS_NODE ? 1 : 0;
+  },
+
   // 1 when the engine runs in a page that gave it a canvas.
   qm_page_has_canvas__proxy: 'sync',
   qm_page_has_canvas: function() {

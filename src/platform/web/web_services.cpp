@@ -8,6 +8,8 @@
 
 namespace qm::platform {
 
+extern "C" int qm_web_is_node();  // library_page.js
+
 std::unique_ptr<Clipboard> SystemServices::openClipboard() { return nullptr; }
 
 std::unique_ptr<AudioSink> SystemServices::openAudioSink() {
@@ -24,5 +26,9 @@ std::unique_ptr<MediaStream> SystemServices::openMedia(const MediaSource&, std::
 }
 
 std::size_t SystemServices::processStackSize() const { return kWebProcessStackSize; }
+
+int32_t SystemServices::logoDepthLimit() const {
+    return qm_web_is_node() ? kWebNodeLogoDepthLimit : kWebPageLogoDepthLimit;
+}
 
 } // namespace qm::platform

@@ -22,7 +22,18 @@ bool inBrowserPage();
 std::unique_ptr<AudioSink> openWebAudioSink();
 
 // A Logo process's stack in the web build: WebAssembly threads take their stacks from the engine's
-// one block of memory, so each is far smaller than a native thread's reserve.
-constexpr std::size_t kWebProcessStackSize = std::size_t(4) << 20;
+// one block of memory (2 GB at most), so each is far smaller than a native thread's reserve. A nested
+// Logo call takes about 500 bytes of it: 8 MB hold the evaluator's 10,000 with room to spare.
+constexpr std::size_t kWebProcessStackSize = std::size_t(8) << 20;
+
+// The deepest nesting of Logo runs a process of the web build survives, with room to spare; deeper
+// runs are error 195 (stack overflow), as on a native build past its own limit. What runs out first is
+// the call stack of the JavaScript engine, which keeps WebAssembly's calls apart from the memory above
+// and gives each worker thread a stack of its own size: a Logo call takes 2 to 3 KB of it.
+// Under Node.js the workers are made with 64 MB (apps/web_node_env.js): the evaluator's own limit holds.
+constexpr std::int32_t kWebNodeLogoDepthLimit = 10000;
+// In a browser the worker's stack is the browser's choice: Chromium's holds about 460 KB of frames,
+// 150 nested Logo calls but not 200 (measured in a Node.js worker with a stack of that size).
+constexpr std::int32_t kWebPageLogoDepthLimit = 100;
 
 } // namespace qm::platform
