@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace qm::platform {
 
@@ -13,6 +14,12 @@ constexpr size_t kProcessStackSize = size_t(512) << 20;
 // Runs fn on a new thread with the given stack (0: a Logo process's, as services() says) and waits for
 // it to end.
 void runOnLargeStack(const std::function<void()>& fn, size_t stackSize = 0);
+
+// A std::thread running `fn` that has begun before this returns. A thread its owner joins when the
+// program ends must have begun by then: where threads are made by the program's main thread (a
+// browser's workers), one made just before the end would begin only after that thread's ending had
+// waited for it, which is never.
+std::thread beginThread(std::function<void()> fn);
 
 // A joinable thread with a large stack. The body must not throw. Whoever owns the
 // handle joins it; a handle destroyed while still joinable joins first, so that no

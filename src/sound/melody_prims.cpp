@@ -14,6 +14,7 @@
 #include "sound/melody.h"
 #include "primitives/options.h"
 #include "sound/audio.h"
+#include "platform/thread.h"
 #include "objects/process.h"
 #include "primitives/registry.h"
 
@@ -162,7 +163,8 @@ struct OutputUsers {
             if (--users > 0) return;
             closePending = true;
             closeAt = Clock::now() + kCloseDelay;
-            if (!closer.joinable()) closer = std::thread([this] { closerLoop(); });
+            // Begun before this goes on (it takes the lock only then), as it is joined at the end.
+            if (!closer.joinable()) closer = platform::beginThread([this] { closerLoop(); });
         }
         changed.notify_all();
     }

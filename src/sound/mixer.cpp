@@ -16,6 +16,7 @@
 
 #include "sound/synth.h"
 #include "platform/services.h"
+#include "platform/thread.h"
 
 namespace qm::sound {
 
@@ -175,7 +176,7 @@ private:
 class Mixer : public AudioOut {
 public:
     explicit Mixer(std::unique_ptr<platform::AudioSink> sink) : m_sink(std::move(sink)) {
-        m_thread = std::thread([this] { run(); });
+        m_thread = platform::beginThread([this] { run(); });
     }
     ~Mixer() override {
         {

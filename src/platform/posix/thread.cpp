@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "platform/services.h"
@@ -58,6 +59,17 @@ void LargeStackThread::join() {
     pthread_join(m_impl->thread, nullptr);
     m_started = false;
     m_impl.reset();
+}
+
+std::thread beginThread(std::function<void()> fn) {
+    std::promise<void> begun;
+    std::future<void> hasBegun = begun.get_future();
+    std::thread t([&begun, fn = std::move(fn)] {
+        begun.set_value();
+        fn();
+    });
+    hasBegun.wait();
+    return t;
 }
 
 } // namespace qm::platform
