@@ -42,20 +42,20 @@ inline Bytes list(const char* type, const std::vector<Bytes>& chunks) {
 using Gen = std::pair<std::uint16_t, std::int32_t>;
 inline Gen range(std::uint16_t oper, int lo, int hi) { return {oper, lo | hi << 8}; }
 
-struct ZoneSpec {
+struct ZonePlan {
     std::vector<Gen> gens;  // without the instrument or sample that ends the zone
     int target = -1;        // instrument or sample; -1: a global zone
 };
-struct PresetSpec {
+struct PresetPlan {
     std::string name = "Sine";
     std::uint16_t bank = 0, program = 0;
-    std::vector<ZoneSpec> zones;
+    std::vector<ZonePlan> zones;
 };
-struct InstrumentSpec {
+struct InstrumentPlan {
     std::string name = "Sine";
-    std::vector<ZoneSpec> zones;
+    std::vector<ZonePlan> zones;
 };
-struct SampleSpec {
+struct SamplePlan {
     std::string name = "sine";
     std::uint32_t start = 0, end = 0, loopStart = 0, loopEnd = 0, rate = 44100;
     std::uint8_t key = 69;
@@ -63,18 +63,18 @@ struct SampleSpec {
     std::uint16_t type = 1;
 };
 
-struct FontSpec {
+struct FontPlan {
     std::vector<std::int16_t> data;
-    std::vector<SampleSpec> samples;
-    std::vector<InstrumentSpec> instruments;
-    std::vector<PresetSpec> presets;
+    std::vector<SamplePlan> samples;
+    std::vector<InstrumentPlan> instruments;
+    std::vector<PresetPlan> presets;
     // Records dropped from a pdta chunk by name (to make it empty), for damaged files.
     std::string emptyChunk;
 
     Bytes bytes() const {
         Bytes phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
-        auto zones = [](const std::vector<ZoneSpec>& zs, std::uint16_t ender, Bytes& bag, Bytes& gen, std::size_t& gens) {
-            for (const ZoneSpec& z : zs) {
+        auto zones = [](const std::vector<ZonePlan>& zs, std::uint16_t ender, Bytes& bag, Bytes& gen, std::size_t& gens) {
+            for (const ZonePlan& z : zs) {
                 put16(bag, std::uint32_t(gens));
                 put16(bag, 0);
                 for (const Gen& g : z.gens) {
@@ -90,7 +90,7 @@ struct FontSpec {
             }
         };
         std::size_t pgens = 0, pbags = 0;
-        for (const PresetSpec& p : presets) {
+        for (const PresetPlan& p : presets) {
             putName(phdr, p.name);
             put16(phdr, p.program);
             put16(phdr, p.bank);
@@ -112,7 +112,7 @@ struct FontSpec {
         for (int i = 0; i < 10; ++i) pmod.push_back(0);
 
         std::size_t igens = 0, ibags = 0;
-        for (const InstrumentSpec& in : instruments) {
+        for (const InstrumentPlan& in : instruments) {
             putName(inst, in.name);
             put16(inst, std::uint32_t(ibags));
             zones(in.zones, 53, ibag, igen, igens);
@@ -125,7 +125,7 @@ struct FontSpec {
         put32(igen, 0);
         for (int i = 0; i < 10; ++i) imod.push_back(0);
 
-        for (const SampleSpec& s : samples) {
+        for (const SamplePlan& s : samples) {
             putName(shdr, s.name);
             for (std::uint32_t v : {s.start, s.end, s.loopStart, s.loopEnd, s.rate}) put32(shdr, v);
             shdr.push_back(s.key);
@@ -161,13 +161,13 @@ constexpr double kSineHz = 441.0;
 
 // One preset (bank 0, program 0) of one instrument of one zone playing a looped sine at root key
 // 69, full scale; `instrumentGens` and `presetGens` go into the zones.
-inline FontSpec sineFont(std::vector<Gen> instrumentGens = {}, std::vector<Gen> presetGens = {}) {
-    FontSpec f;
+inline FontPlan sineFont(std::vector<Gen> instrumentGens = {}, std::vector<Gen> presetGens = {}) {
+    FontPlan f;
     const int periods = 40;
     for (int i = 0; i < periods * kSinePeriod; ++i)
         f.data.push_back(std::int16_t(std::lround(30000 * std::sin(2 * M_PI * i / kSinePeriod))));
     f.data.resize(f.data.size() + 46, 0);  // the zero samples that follow each sample in a font
-    SampleSpec s;
+    SamplePlan s;
     s.end = periods * kSinePeriod;
     s.loopStart = kSinePeriod;
     s.loopEnd = (periods - 1) * kSinePeriod;

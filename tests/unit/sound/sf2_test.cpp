@@ -27,9 +27,9 @@ std::shared_ptr<const SoundFont> read(const Bytes& b, std::string& error) {
     return readSoundFont(b.data(), b.size(), error);
 }
 
-std::shared_ptr<const SoundFont> font(const FontSpec& spec) {
+std::shared_ptr<const SoundFont> font(const FontPlan& plan) {
     std::string error;
-    auto f = read(spec.bytes(), error);
+    auto f = read(plan.bytes(), error);
     EXPECT_TRUE(f) << error;
     return f;
 }
@@ -84,13 +84,13 @@ double strongestFrequency(const std::vector<float>& b, std::size_t from, std::si
 // Instrument values replace those of its global zone; a preset's are kept apart (they are added
 // when a note plays), and one that only an instrument may set is dropped from the preset.
 TEST(SoundFontReader, ReadsPresetsZonesAndGenerators) {
-    FontSpec spec = sineFont({range(gnVelRange, 10, 100), {gnFineTune, 20}},
+    FontPlan plan = sineFont({range(gnVelRange, 10, 100), {gnFineTune, 20}},
                              {range(gnKeyRange, 40, 80), {gnInitialAttenuation, 30}, {gnSampleModes, 1}});
-    spec.instruments[0].zones.insert(spec.instruments[0].zones.begin(), ZoneSpec{{{gnInitialAttenuation, 100}, {gnFineTune, 10}}, -1});
-    spec.presets[0].zones.insert(spec.presets[0].zones.begin(), ZoneSpec{{{gnPan, 100}, {gnCoarseTune, 1}}, -1});
-    spec.presets[0].bank = 3;
-    spec.presets[0].program = 17;
-    auto f = font(spec);
+    plan.instruments[0].zones.insert(plan.instruments[0].zones.begin(), ZonePlan{{{gnInitialAttenuation, 100}, {gnFineTune, 10}}, -1});
+    plan.presets[0].zones.insert(plan.presets[0].zones.begin(), ZonePlan{{{gnPan, 100}, {gnCoarseTune, 1}}, -1});
+    plan.presets[0].bank = 3;
+    plan.presets[0].program = 17;
+    auto f = font(plan);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->name, "Test");
     ASSERT_EQ(f->presets.size(), 1u);
@@ -129,27 +129,27 @@ TEST(SoundFontReader, ReadsPresetsZonesAndGenerators) {
 
 // A loop that lies in the file's samples but not within its own sample is not played as a loop.
 TEST(SoundFontReader, LoopOutsideItsOwnSampleIsDropped) {
-    FontSpec spec = sineFont();
-    spec.samples[0].loopEnd = spec.samples[0].end + 20;
-    auto f = font(spec);
+    FontPlan plan = sineFont();
+    plan.samples[0].loopEnd = plan.samples[0].end + 20;
+    auto f = font(plan);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->sampleHeaders[0].loopStart, f->sampleHeaders[0].loopEnd);
 }
 
 struct DamagedFont {
     const char* name;
-    std::function<void(FontSpec&, Bytes&)> damage;  // on the description, then on the bytes
+    std::function<void(FontPlan&, Bytes&)> damage;  // on the description, then on the bytes
     const char* says;
 };
 
 class DamagedFontTest : public ::testing::TestWithParam<DamagedFont> {};
 
 TEST_P(DamagedFontTest, IsRefusedWithAReason) {
-    FontSpec spec = sineFont();
+    FontPlan plan = sineFont();
     Bytes none;
-    GetParam().damage(spec, none);
-    Bytes bytes = spec.bytes();
-    GetParam().damage(spec, bytes);
+    GetParam().damage(plan, none);
+    Bytes bytes = plan.bytes();
+    GetParam().damage(plan, bytes);
     std::string error;
     EXPECT_FALSE(read(bytes, error));
     EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
@@ -168,29 +168,29 @@ void setSize(Bytes& b, const char* id, std::uint32_t v) {
 }
 
 const DamagedFont kDamagedFonts[] = {
-    {"NoSoundFont", [](FontSpec&, Bytes& b) { if (!b.empty()) b[8] = 'X'; }, "no SoundFont"},
-    {"Truncated", [](FontSpec&, Bytes& b) { b.resize(b.size() / 2); }, "ends before its RIFF chunk"},
+    {"NoSoundFont", [](FontPlan&, Bytes& b) { if (!b.empty()) b[8] = 'X'; }, "no SoundFont"},
+    {"Truncated", [](FontPlan&, Bytes& b) { b.resize(b.size() / 2); }, "ends before its RIFF chunk"},
     {"TruncatedChunk",
-     [](FontSpec&, Bytes& b) {
+     [](FontPlan&, Bytes& b) {
          if (b.empty()) return;
          b.resize(b.size() - 30);
          setSize(b, "RIFF", std::uint32_t(b.size() - 8));
      },
      "claims"},
-    {"GiantRiffSize", [](FontSpec&, Bytes& b) { setSize(b, "RIFF", 0xFFFFFFF0u); }, "ends before its RIFF chunk"},
-    {"GiantSampleChunk", [](FontSpec&, Bytes& b) { setSize(b, "smpl", 0x7FFFFFF0u); }, "smpl of the sdta list claims"},
-    {"SampleIndexOutOfRange", [](FontSpec& f, Bytes&) { f.instruments[0].zones[0].target = 5; }, "names the sample 5"},
-    {"InstrumentIndexOutOfRange", [](FontSpec& f, Bytes&) { f.presets[0].zones[0].target = 2; }, "names the instrument 2"},
-    {"SampleBeyondTheData", [](FontSpec& f, Bytes&) { f.samples[0].end = 100000; }, "outside the"},
-    {"LoopBeyondTheData", [](FontSpec& f, Bytes&) { f.samples[0].loopEnd = 100000; }, "loops at"},
-    {"SampleWithoutRate", [](FontSpec& f, Bytes&) { f.samples[0].rate = 0; }, "rate of 0"},
-    {"EmptyPresetList", [](FontSpec& f, Bytes&) { f.emptyChunk = "phdr"; }, "phdr chunk has 0 records"},
-    {"EmptySampleList", [](FontSpec& f, Bytes&) { f.emptyChunk = "shdr"; }, "shdr chunk has 0 records"},
-    {"EmptyBagList", [](FontSpec& f, Bytes&) { f.emptyChunk = "ibag"; }, "ibag chunk has 0 records"},
-    {"EmptyModulatorList", [](FontSpec& f, Bytes&) { f.emptyChunk = "pmod"; }, "pmod chunk has 0 records"},
-    {"RecordsCutShort", [](FontSpec&, Bytes& b) { setSize(b, "pgen", 7); }, ""},
+    {"GiantRiffSize", [](FontPlan&, Bytes& b) { setSize(b, "RIFF", 0xFFFFFFF0u); }, "ends before its RIFF chunk"},
+    {"GiantSampleChunk", [](FontPlan&, Bytes& b) { setSize(b, "smpl", 0x7FFFFFF0u); }, "smpl of the sdta list claims"},
+    {"SampleIndexOutOfRange", [](FontPlan& f, Bytes&) { f.instruments[0].zones[0].target = 5; }, "names the sample 5"},
+    {"InstrumentIndexOutOfRange", [](FontPlan& f, Bytes&) { f.presets[0].zones[0].target = 2; }, "names the instrument 2"},
+    {"SampleBeyondTheData", [](FontPlan& f, Bytes&) { f.samples[0].end = 100000; }, "outside the"},
+    {"LoopBeyondTheData", [](FontPlan& f, Bytes&) { f.samples[0].loopEnd = 100000; }, "loops at"},
+    {"SampleWithoutRate", [](FontPlan& f, Bytes&) { f.samples[0].rate = 0; }, "rate of 0"},
+    {"EmptyPresetList", [](FontPlan& f, Bytes&) { f.emptyChunk = "phdr"; }, "phdr chunk has 0 records"},
+    {"EmptySampleList", [](FontPlan& f, Bytes&) { f.emptyChunk = "shdr"; }, "shdr chunk has 0 records"},
+    {"EmptyBagList", [](FontPlan& f, Bytes&) { f.emptyChunk = "ibag"; }, "ibag chunk has 0 records"},
+    {"EmptyModulatorList", [](FontPlan& f, Bytes&) { f.emptyChunk = "pmod"; }, "pmod chunk has 0 records"},
+    {"RecordsCutShort", [](FontPlan&, Bytes& b) { setSize(b, "pgen", 7); }, ""},
     {"ZonesBeyondTheBags",
-     [](FontSpec&, Bytes& b) {
+     [](FontPlan&, Bytes& b) {
          if (b.empty()) return;
          const std::size_t phdr = sizeFieldOf(b, "phdr") + 4;
          b[phdr + 24] = 40;  // the first preset's first zone
@@ -330,10 +330,10 @@ TEST(Synthesizer, PanMovesTheSoundBetweenTheSides) {
 
 // Channel 10 plays bank 128 (here tuned an octave up); the others bank 0.
 TEST(Synthesizer, PercussionChannelPlaysBank128) {
-    FontSpec spec = sineFont();
-    spec.presets.push_back({"Kit", 128, 0, {{{{gnCoarseTune, 12}}, 0}}});
+    FontPlan plan = sineFont();
+    plan.presets.push_back({"Kit", 128, 0, {{{{gnCoarseTune, 12}}, 0}}});
     Synthesizer s;
-    s.addFont(font(spec));
+    s.addFont(font(plan));
     s.noteOn(9, 69, 127);
     EXPECT_NEAR(frequency(render(s, kRate / 5), kRate / 20, kRate / 5), 2 * kSineHz, kSineHz * 0.02);
     s.systemReset();
