@@ -11,14 +11,10 @@
 
 namespace qm {
 
-// The extended real of the language: long double, unless the build names another type (QM_REAL_TYPE,
-// a CMake option), for a machine where long double is slow: WebAssembly's is a 128-bit float computed
-// in software, some 30 times slower than a double.
-#ifdef QM_REAL_TYPE
+// The extended real of the language: long double, unless the build names another type (the CMake
+// option QM_REAL_TYPE, which the build always defines), for a machine where long double is slow:
+// WebAssembly's is a 128-bit float computed in software, some 30 times slower than a double.
 using LReal = QM_REAL_TYPE;
-#else
-using LReal = long double;
-#endif
 
 struct ElementBlock;
 class tLogoTab;
