@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// Logo's errors are caught by type on every thread only when the landing pads use each thread's own
+// unwinding context, which clang writes from version 15 on (tools/build-web chooses it).
+#if __clang_major__ < 15
+#error "the web build needs clang 15 or newer: build it with tools/build-web"
+#endif
+
 namespace qm::platform {
 
 void* allocatePages(std::size_t bytes) { return std::calloc(1, bytes); }
