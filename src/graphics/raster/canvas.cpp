@@ -92,7 +92,7 @@ void Canvas::strokeThinPolyline(std::span<const Point> points, bool closed, bool
 void Canvas::strokeWidePolyline(std::span<const Point> points, bool closed) {
     const Rect clip = clipRect();
     if (clip.empty() || points.size() < 2) return;
-    const long double radius = static_cast<long double>(m_pen.width) / 2;
+    const RasterReal radius = static_cast<RasterReal>(m_pen.width) / 2;
     std::vector<Capsule> capsules;
     capsules.reserve(points.size());
     auto add = [&](Point a, Point b) {

@@ -15,7 +15,7 @@ using namespace raster_detail;
 
 namespace {
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
+constexpr RasterReal kPi = std::numbers::pi_v<RasterReal>;
 
 // Clips a span to [left, right) and appends it when something is left.
 void pushSpan(std::vector<Span>& out, std::int64_t x0, std::int64_t x1, const Rect& clip) {
@@ -32,7 +32,7 @@ void spansToRuns(const std::vector<Span>& spans, const Ink* ink, std::vector<Str
 // Rows of the stroke of a wide pen along a closed path of real points.
 class WideOutline {
 public:
-    WideOutline(const std::vector<std::pair<long double, long double>>& path, long double radius) {
+    WideOutline(const std::vector<std::pair<RasterReal, RasterReal>>& path, RasterReal radius) {
         for (std::size_t i = 0; i < path.size(); ++i) {
             const auto& a = path[i];
             const auto& b = path[(i + 1) % path.size()];
@@ -65,18 +65,18 @@ class EllipseRows {
 public:
     EllipseRows(const Rect& box, const Pen& pen)
         : m_box(box),
-          m_cx(box.left + static_cast<long double>(box.width() - 1) / 2),
-          m_cy(box.top + static_cast<long double>(box.height() - 1) / 2),
-          m_rx(static_cast<long double>(box.width() - 1) / 2),
-          m_ry(static_cast<long double>(box.height() - 1) / 2),
+          m_cx(box.left + static_cast<RasterReal>(box.width() - 1) / 2),
+          m_cy(box.top + static_cast<RasterReal>(box.height() - 1) / 2),
+          m_rx(static_cast<RasterReal>(box.width() - 1) / 2),
+          m_ry(static_cast<RasterReal>(box.height() - 1) / 2),
           m_wide(pen.isWide()),
-          m_width(static_cast<long double>(pen.width)) {
+          m_width(static_cast<RasterReal>(pen.width)) {
         // A centred wide pen straddles the curve; an inside-frame one stays within the box.
         m_grow = m_wide && pen.style != PenStyle::InsideFrame ? (m_width - 1) / 2 : 0;
     }
 
-    long double cx() const { return m_cx; }
-    long double cy() const { return m_cy; }
+    RasterReal cx() const { return m_cx; }
+    RasterReal cy() const { return m_cy; }
     std::int64_t top() const { return m_wide ? toRow(std::floor(m_cy - m_ry - m_grow - 1)) : m_box.top; }
     std::int64_t bottom() const {  // exclusive
         return m_wide ? toRow(std::ceil(m_cy + m_ry + m_grow + 2)) : m_box.bottom;
@@ -110,8 +110,8 @@ public:
             return;
         }
         if (!ellipseRow(m_cx, m_cy, m_rx + m_grow, m_ry + m_grow, y, l, r)) return;
-        const long double inRx = m_rx + m_grow - m_width;
-        const long double inRy = m_ry + m_grow - m_width;
+        const RasterReal inRx = m_rx + m_grow - m_width;
+        const RasterReal inRy = m_ry + m_grow - m_width;
         std::int64_t hl, hr;
         if (inRx >= 0 && inRy >= 0 && ellipseRow(m_cx, m_cy, inRx, inRy, y, hl, hr)) {
             outline.push_back({l, hl});
@@ -123,19 +123,19 @@ public:
     }
 
 private:
-    static std::int64_t toRow(long double v) {
-        return static_cast<std::int64_t>(std::clamp(v, -4.0L * kCoordLimit, 4.0L * kCoordLimit));
+    static std::int64_t toRow(RasterReal v) {
+        return static_cast<std::int64_t>(std::clamp(v, -RasterReal(4) * kCoordLimit, RasterReal(4) * kCoordLimit));
     }
 
     Rect m_box;
-    long double m_cx, m_cy, m_rx, m_ry;
+    RasterReal m_cx, m_cy, m_rx, m_ry;
     bool m_wide;
-    long double m_width;
-    long double m_grow = 0;
+    RasterReal m_width;
+    RasterReal m_grow = 0;
 };
 
 // Angle of a point seen from the centre, counter-clockwise on screen (y grows downward).
-long double screenAngle(long double dx, long double dy) { return std::atan2(-dy, dx); }
+RasterReal screenAngle(RasterReal dx, RasterReal dy) { return std::atan2(-dy, dx); }
 
 // The pixels of a one-pixel curved outline in the order a dashed pen walks them: counter-clockwise
 // from the angle `from`, each with whether the pen's pattern draws it. An arc keeps the pixels up to
@@ -152,7 +152,7 @@ struct DashedPixel {
 constexpr std::size_t kDashWalkLimit = std::size_t{1} << 20;
 
 std::vector<DashedPixel> dashedOutline(const EllipseRows& rows, const Rect& box, const Rect& clip,
-                                       const DashPattern& pattern, long double from, long double sweep) {
+                                       const DashPattern& pattern, RasterReal from, RasterReal sweep) {
     const bool whole = sweep >= 2 * kPi;
     const bool walkAll = static_cast<std::uint64_t>(box.width()) + static_cast<std::uint64_t>(box.height()) <
                          kDashWalkLimit / 2;
@@ -167,7 +167,7 @@ std::vector<DashedPixel> dashedOutline(const EllipseRows& rows, const Rect& box,
             const std::int64_t x0 = walkAll ? s.x0 : std::max(s.x0, clip.left);
             const std::int64_t x1 = walkAll ? s.x1 : std::min(s.x1, clip.right);
             for (std::int64_t x = x0; x < x1; ++x) {
-                long double a = screenAngle(x - rows.cx(), y - rows.cy()) - from;
+                RasterReal a = screenAngle(x - rows.cx(), y - rows.cy()) - from;
                 while (a < 0) a += 2 * kPi;
                 if (!whole && a > sweep) continue;
                 pixels.push_back({y, x, static_cast<double>(a), true});
@@ -229,13 +229,13 @@ void Canvas::drawRectangle(const Rect& boxIn) {
 
     // Wide pen: a round-joined stroke along the path through the outer pixel centres (moved inward by
     // half the pen for an inside-frame pen); the interior is what the path encloses.
-    const long double inset =
-        m_pen.style == PenStyle::InsideFrame ? static_cast<long double>(m_pen.width - 1) / 2 : 0;
-    long double l = box.left + inset, r = box.right - 1 - inset;
-    long double t = box.top + inset, b = box.bottom - 1 - inset;
-    if (l > r) l = r = box.left + static_cast<long double>(box.width() - 1) / 2;
-    if (t > b) t = b = box.top + static_cast<long double>(box.height() - 1) / 2;
-    const WideOutline outline({{l, t}, {r, t}, {r, b}, {l, b}}, static_cast<long double>(m_pen.width) / 2);
+    const RasterReal inset =
+        m_pen.style == PenStyle::InsideFrame ? static_cast<RasterReal>(m_pen.width - 1) / 2 : 0;
+    RasterReal l = box.left + inset, r = box.right - 1 - inset;
+    RasterReal t = box.top + inset, b = box.bottom - 1 - inset;
+    if (l > r) l = r = box.left + static_cast<RasterReal>(box.width() - 1) / 2;
+    if (t > b) t = b = box.top + static_cast<RasterReal>(box.height() - 1) / 2;
+    const WideOutline outline({{l, t}, {r, t}, {r, b}, {l, b}}, static_cast<RasterReal>(m_pen.width) / 2);
     const Span fillCols = realSpan(l, r);
     const Span fillRows = realSpan(t, b);
 
@@ -306,10 +306,10 @@ void Canvas::drawArc(const Rect& boxIn, Point start, Point end) {
     const Ink penInk = makeInk(m_rop2, m_pen.colour);
     start = {clampCoord(start.x), clampCoord(start.y)};
     end = {clampCoord(end.x), clampCoord(end.y)};
-    const long double from = screenAngle(start.x - rows.cx(), start.y - rows.cy());
-    long double sweep = screenAngle(end.x - rows.cx(), end.y - rows.cy()) - from;
+    const RasterReal from = screenAngle(start.x - rows.cx(), start.y - rows.cy());
+    RasterReal sweep = screenAngle(end.x - rows.cx(), end.y - rows.cy()) - from;
     while (sweep <= 0) sweep += 2 * kPi;
-    const bool whole = start == end || std::fabs(sweep - 2 * kPi) < 1e-12L;
+    const bool whole = start == end || std::fabs(sweep - 2 * kPi) < RasterReal(1e-12L);
 
     const DashPattern pattern = m_pen.isWide() ? DashPattern{} : dashPatternFor(m_pen.style);
     if (pattern.length) {
@@ -338,7 +338,7 @@ void Canvas::drawArc(const Rect& boxIn, Point start, Point end) {
             const std::int64_t x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
             for (std::int64_t x = x0; x < x1; ++x) {
                 if (!whole) {
-                    long double a = screenAngle(x - rows.cx(), y - rows.cy()) - from;
+                    RasterReal a = screenAngle(x - rows.cx(), y - rows.cy()) - from;
                     while (a < 0) a += 2 * kPi;
                     if (a > sweep) continue;
                 }
@@ -403,11 +403,11 @@ void Canvas::drawPolygon(std::span<const Point> input, FillRule rule) {
                                [](const OutlinePixel& a, const OutlinePixel& b) { return a.y == b.y && a.x == b.x; }),
                    thin.end());
     }
-    std::vector<std::pair<long double, long double>> path;
+    std::vector<std::pair<RasterReal, RasterReal>> path;
     std::optional<WideOutline> wideOutline;
     if (wide) {
         for (const Point& p : pts) path.emplace_back(p.x, p.y);
-        wideOutline.emplace(path, static_cast<long double>(m_pen.width) / 2);
+        wideOutline.emplace(path, static_cast<RasterReal>(m_pen.width) / 2);
         top = std::min(top, wideOutline->top());
         bottom = std::max(bottom, wideOutline->bottom());
     }

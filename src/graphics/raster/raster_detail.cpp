@@ -110,18 +110,18 @@ void paintFigureRow(Bitmap& bmp, std::int64_t y, const std::vector<StrokeRun>& s
 }
 
 namespace {
-constexpr long double kHuge = static_cast<long double>(std::int64_t{1} << 62);
+constexpr RasterReal kHuge = static_cast<RasterReal>(std::int64_t{1} << 62);
 
-std::int64_t toInt(long double v) {
+std::int64_t toInt(RasterReal v) {
     return static_cast<std::int64_t>(std::clamp(v, -kHuge, kHuge));
 }
 
 // Solves lo <= alpha * x + beta <= hi for x, narrowing [xmin, xmax]; false when nothing is left.
-bool narrow(long double alpha, long double beta, long double lo, long double hi, long double& xmin,
-            long double& xmax) {
-    if (std::fabs(alpha) < 1e-15L) return beta >= lo && beta <= hi;
-    long double a = (lo - beta) / alpha;
-    long double b = (hi - beta) / alpha;
+bool narrow(RasterReal alpha, RasterReal beta, RasterReal lo, RasterReal hi, RasterReal& xmin,
+            RasterReal& xmax) {
+    if (std::fabs(alpha) < RasterReal(1e-15L)) return beta >= lo && beta <= hi;
+    RasterReal a = (lo - beta) / alpha;
+    RasterReal b = (hi - beta) / alpha;
     if (a > b) std::swap(a, b);
     xmin = std::max(xmin, a);
     xmax = std::min(xmax, b);
@@ -129,14 +129,14 @@ bool narrow(long double alpha, long double beta, long double lo, long double hi,
 }
 } // namespace
 
-Span realSpan(long double x0, long double x1) {
+Span realSpan(RasterReal x0, RasterReal x1) {
     return {toInt(std::ceil(x0)), toInt(std::ceil(x1))};
 }
 
-Capsule::Capsule(long double ax, long double ay, long double bx, long double by, long double r)
+Capsule::Capsule(RasterReal ax, RasterReal ay, RasterReal bx, RasterReal by, RasterReal r)
     : m_ax(ax), m_ay(ay), m_bx(bx), m_by(by), m_r(r) {
-    const long double dx = bx - ax;
-    const long double dy = by - ay;
+    const RasterReal dx = bx - ax;
+    const RasterReal dy = by - ay;
     m_len = std::sqrt(dx * dx + dy * dy);
     if (m_len > 0) {
         m_ux = dx / m_len;
@@ -149,13 +149,13 @@ Capsule::Capsule(long double ax, long double ay, long double bx, long double by,
 bool Capsule::rowSpan(std::int64_t y, Span& out) const {
     // Rows follow the same half-open rule as columns: a stroke from y0 to y1 (exclusive) covers rows
     // y0 <= y < y1, so the row is sampled just below its centre line.
-    const long double fy = static_cast<long double>(y) + 1.0L / 4096;
-    long double lo = std::numeric_limits<long double>::infinity();
-    long double hi = -lo;
-    auto disc = [&](long double cx, long double cy) {
-        const long double d = fy - cy;
+    const RasterReal fy = static_cast<RasterReal>(y) + RasterReal(1) / 4096;
+    RasterReal lo = std::numeric_limits<RasterReal>::infinity();
+    RasterReal hi = -lo;
+    auto disc = [&](RasterReal cx, RasterReal cy) {
+        const RasterReal d = fy - cy;
         if (std::fabs(d) >= m_r) return;
-        const long double h = std::sqrt(m_r * m_r - d * d);
+        const RasterReal h = std::sqrt(m_r * m_r - d * d);
         lo = std::min(lo, cx - h);
         hi = std::max(hi, cx + h);
     };
@@ -163,9 +163,9 @@ bool Capsule::rowSpan(std::int64_t y, Span& out) const {
     disc(m_bx, m_by);
     if (m_len > 0) {
         // Points within r of the segment's line and between the perpendiculars through its ends.
-        long double xmin = -std::numeric_limits<long double>::infinity();
-        long double xmax = -xmin;
-        const long double ry = fy - m_ay;
+        RasterReal xmin = -std::numeric_limits<RasterReal>::infinity();
+        RasterReal xmax = -xmin;
+        const RasterReal ry = fy - m_ay;
         if (narrow(m_ux, ry * m_uy, 0, m_len, xmin, xmax) && narrow(-m_uy, ry * m_ux, -m_r, m_r, xmin, xmax)) {
             lo = std::min(lo, m_ax + xmin);
             hi = std::max(hi, m_ax + xmax);
@@ -176,25 +176,25 @@ bool Capsule::rowSpan(std::int64_t y, Span& out) const {
     return out.x0 < out.x1;
 }
 
-bool ellipseRow(long double cx, long double cy, long double rx, long double ry, std::int64_t y,
+bool ellipseRow(RasterReal cx, RasterReal cy, RasterReal rx, RasterReal ry, std::int64_t y,
                 std::int64_t& left, std::int64_t& right) {
     if (rx < 0 || ry < 0) return false;
     // Tolerance for values that the square root misses by an ulp; far below a pixel at any coordinate.
-    constexpr long double kEps = 1e-6L;
+    constexpr RasterReal kEps = RasterReal(1e-6L);
     // The row stands for the band y - 1/2 .. y + 1/2; it takes the curve's widest extent in the band.
-    const long double d0 = static_cast<long double>(y) - 0.5L - cy;
-    const long double d1 = d0 + 1;
-    const long double d = (d0 <= 0 && d1 >= 0) ? 0 : std::min(std::fabs(d0), std::fabs(d1));
-    long double s;
+    const RasterReal d0 = static_cast<RasterReal>(y) - RasterReal(0.5L) - cy;
+    const RasterReal d1 = d0 + 1;
+    const RasterReal d = (d0 <= 0 && d1 >= 0) ? 0 : std::min(std::fabs(d0), std::fabs(d1));
+    RasterReal s;
     if (ry == 0) {
         if (d > kEps) return false;
         s = rx;
     } else {
         if (d >= ry - kEps) return false;
-        s = rx * std::sqrt(std::max(1 - (d / ry) * (d / ry), 0.0L));
+        s = rx * std::sqrt(std::max(1 - (d / ry) * (d / ry), RasterReal(0)));
     }
     // Pixel centres within that extent, and at least the one or two pixels nearest the centre line.
-    s = std::max(s, 0.5L);
+    s = std::max(s, RasterReal(0.5L));
     left = toInt(std::ceil(cx - s - kEps));
     right = toInt(std::floor(cx + s + kEps));
     return left <= right;

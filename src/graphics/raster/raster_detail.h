@@ -16,6 +16,10 @@ namespace qm::raster_detail {
 
 using Int128 = __int128;
 
+// The real type of the figures' geometry: the language's reals (the build's QM_REAL_TYPE), which the
+// positions and sizes come in, so that a build choosing a faster real type draws with it too.
+using RasterReal = QM_REAL_TYPE;
+
 // Half-open run of pixels [x0, x1) on one row.
 struct Span {
     std::int64_t x0;
@@ -163,24 +167,24 @@ void paintFigureRow(Bitmap& bmp, std::int64_t y, const std::vector<StrokeRun>& s
 // coordinates where pixel (x, y) is the point (x, y).
 class Capsule {
 public:
-    Capsule(long double ax, long double ay, long double bx, long double by, long double r);
+    Capsule(RasterReal ax, RasterReal ay, RasterReal bx, RasterReal by, RasterReal r);
     std::int64_t top() const { return m_top; }
     std::int64_t bottom() const { return m_bottom; }  // inclusive
     // The capsule's pixels on row y as [x0, x1): x0 <= x < x1 for the real crossing points.
     bool rowSpan(std::int64_t y, Span& out) const;
 
 private:
-    long double m_ax, m_ay, m_bx, m_by, m_r;
-    long double m_ux = 0, m_uy = 0, m_len = 0;  // unit direction and length
+    RasterReal m_ax, m_ay, m_bx, m_by, m_r;
+    RasterReal m_ux = 0, m_uy = 0, m_len = 0;  // unit direction and length
     std::int64_t m_top, m_bottom;
 };
 
 // Pixels x with x0 <= x < x1 for real bounds, as a clamped integer span.
-Span realSpan(long double x0, long double x1);
+Span realSpan(RasterReal x0, RasterReal x1);
 
 // Pixels [left, right] of row y of the filled ellipse with centre (cx, cy) and half axes (rx, ry)
 // measured between pixel centres; false when the row misses it.
-bool ellipseRow(long double cx, long double cy, long double rx, long double ry, std::int64_t y,
+bool ellipseRow(RasterReal cx, RasterReal cy, RasterReal rx, RasterReal ry, std::int64_t y,
                 std::int64_t& left, std::int64_t& right);
 
 } // namespace qm::raster_detail
