@@ -147,6 +147,15 @@ const cases = [
     assert(lines.join('\n') === native.join('\n'), `the project printed ${JSON.stringify(lines)}, natively ${JSON.stringify(native)}`);
   }],
 
+  ['deep recursion', async (ctx) => {
+    const { browser, server, refs } = ctx;
+    await openProject(browser, server, 'depth.imp', 'still running');
+    const lines = printedLines(await browser.execute(`return ${LOG}`));
+    const native = printedLines(refs.depth.printed);
+    assert(native.join() === 'depth:390,error:195,still running', `natively the project printed ${JSON.stringify(native)}`);
+    assert(lines.join('\n') === native.join('\n'), `the project printed ${JSON.stringify(lines)}, natively ${JSON.stringify(native)}`);
+  }],
+
   ['garden clicks', async (ctx) => {
     const { browser, server, refs, log } = ctx;
     await openProject(browser, server, 'garden.imp', 'The garden is ready');
@@ -216,6 +225,7 @@ const cases = [
     const garden = project('garden.imp', path.join(REPO, 'examples/garden'));
     const game = project('game.imp', path.join(REPO, 'examples/game'));
     const typing = project('typing.imp', path.join(__dirname, 'projects/typing'));
+    const depth = project('depth.imp', path.join(__dirname, 'projects/depth'));
     // The native input script runs beside the project's loading: a click before the toolbar is
     // there is lost. A copy of the garden that also sets a variable once it is ready lets the script
     // wait for it; its pages are the garden's, pixel for pixel.
@@ -233,6 +243,7 @@ const cases = [
       gameStart: nativeRun(work, q, game, 'game-start'),
       gameKeys: nativeRun(work, q, game, 'game-keys', ['waitfor steps 0', ...MAZE_KEYS.map((k) => `key ${k}`)]),
       typing: nativeRun(work, q, typing, 'typing', ['waitfor state ready', `type ${TYPED.join('')}`], false),
+      depth: nativeRun(work, q, depth, 'depth', ['waitfor state done'], false),
     };
     return env;
   });

@@ -29,11 +29,12 @@ constexpr std::size_t kWebProcessStackSize = std::size_t(8) << 20;
 // The deepest nesting of Logo runs a process of the web build survives, with room to spare; deeper
 // runs are error 195 (stack overflow), as on a native build past its own limit. What runs out first is
 // the call stack of the JavaScript engine, which keeps WebAssembly's calls apart from the memory above
-// and gives each worker thread a stack of its own size: a Logo call takes 2 to 3 KB of it.
+// and gives each worker thread a stack of its own size.
 // Under Node.js the workers are made with 64 MB (apps/web_node_env.js): the evaluator's own limit holds.
 constexpr std::int32_t kWebNodeLogoDepthLimit = 10000;
-// In a browser the worker's stack is the browser's choice: Chromium's holds about 460 KB of frames,
-// 150 nested Logo calls but not 200 (measured in a Node.js worker with a stack of that size).
-constexpr std::int32_t kWebPageLogoDepthLimit = 100;
+// In a browser the worker's stack is the browser's choice. Measured in Chromium 156: a procedure
+// calling itself as an input (the costliest kind per run) got 500 deep and not 600; through `run` or
+// a `map` template, 900 runs and not 1,000.
+constexpr std::int32_t kWebPageLogoDepthLimit = 400;
 
 } // namespace qm::platform
