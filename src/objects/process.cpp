@@ -282,6 +282,11 @@ ProcessPtr ProcessRegistry::start(ProcessSetup setup) {
     return p;
 }
 
+bool ProcessRegistry::acceptingNew() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_acceptNew;
+}
+
 std::vector<ProcessPtr> ProcessRegistry::live() {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_live;

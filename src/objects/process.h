@@ -149,6 +149,9 @@ class ProcessRegistry {
 public:
     // Creates the process and starts its thread. Call with the global lock held.
     ProcessPtr start(ProcessSetup setup);
+    // Whether start makes new processes (not while the engine ends): a start that gave none when
+    // this holds found no thread to run it on.
+    bool acceptingNew();
     std::vector<ProcessPtr> live();
     ProcessPtr find(const std::string& name, const tLogoprocess* except);
     bool anyNamed(const std::string& name);

@@ -1,5 +1,7 @@
 // Process primitives: launch, forever, every, after, cancel, stopme, stopall, done?,
 // allprocesses, processname, pauseall and resumeall; and the wait that gives up the lock.
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "primitives/control_support.h"
@@ -43,7 +45,10 @@ void startProcess(ProcessContext& cx, int32_t n, ProcessKind kind, int32_t timed
     setup.scope->copyBindingsFrom(*cx.localScope);
     tLogoprocess* self = currentProcess(cx);
     setup.reporter = self ? self->setup.reporter : nullptr;
-    processes().start(std::move(setup));
+    // No process while the engine is ending is no failure; no thread to run it on is one.
+    if (!processes().start(std::move(setup)) && processes().acceptingNew())
+        throw std::runtime_error(firstWord("dict", internalName) + ": the process could not start: no more threads " +
+                                 "can be made (" + std::to_string(processes().count()) + " processes are running)");
     finish(cx, n, nullptr);
 }
 
