@@ -2,8 +2,9 @@
 // The engine's web build in headless Chromium against the native engine: the demo projects of
 // examples/ (packed by the native quelmar here) show on the page's canvas exactly the pixels the
 // native engine's snapshot of the same moment has; keys typed on the canvas and clicks on it reach
-// the project as a person's do (readchar, a key menu, a switch and a button); an old page with two
-// plug-in boxes runs two projects, each in an engine of its own at its box's size.
+// the project as a person's do (readchar, a key menu, a switch and a button); recursion goes as deep
+// in a page as the web player promises, and deeper is Logo's error, not the engine's end; an old page
+// with two plug-in boxes runs two projects, each in an engine of its own at its box's size.
 //   node tests/webplayer/engine_test.js PLAYER_DIR QUELMAR
 // PLAYER_DIR is a built player folder (build-web/player); the stand-in engine is passed over (77).
 //
