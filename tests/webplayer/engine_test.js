@@ -2,9 +2,11 @@
 // The engine's web build in headless Chromium against the native engine: the demo projects of
 // examples/ (packed by the native quelmar here) show on the page's canvas exactly the pixels the
 // native engine's snapshot of the same moment has; keys typed on the canvas and clicks on it reach
-// the project as a person's do (readchar, a key menu, a switch and a button); recursion goes as deep
-// in a page as the web player promises, and deeper is Logo's error, not the engine's end; an old page
-// with two plug-in boxes runs two projects, each in an engine of its own at its box's size.
+// the project as a person's do (readchar, a key menu, a switch and a button); text a project copies
+// reaches the browser's clipboard, and Ctrl+V pastes the browser's into a text box; recursion goes
+// as deep in a page as the web player promises, and deeper is Logo's error, not the engine's end;
+// an old page with two plug-in boxes runs two projects, each in an engine of its own at its box's
+// size.
 //   node tests/webplayer/engine_test.js PLAYER_DIR QUELMAR
 // PLAYER_DIR is a built player folder (build-web/player); the stand-in engine is passed over (77).
 //
@@ -18,7 +20,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { runCases, assert, REPO } = require('./lib/harness');
+const { Browser, runCases, assert, REPO } = require('./lib/harness');
 const { encodePNG, decodePNG, comparePictures, cropPicture, differencePicture } = require('./lib/png');
 const { environment, commandLine, SKIP } = require('./lib/setup');
 
@@ -157,6 +159,34 @@ const cases = [
     assert(lines.join('\n') === native.join('\n'), `the project printed ${JSON.stringify(lines)}, natively ${JSON.stringify(native)}`);
   }],
 
+  ['clipboard', async (ctx) => {
+    const { browser, server } = ctx;
+    for (const name of ['clipboard-read', 'clipboard-write']) {
+      await browser.request('POST', '/permissions', { descriptor: { name }, state: 'granted' });
+    }
+    await openProject(browser, server, 'clip.imp', 'ready');
+    await browser.click('#player canvas', 500, 350);
+    await browser.press('c');
+    await printed(browser, 'copied');
+    // What the project copied reaches the browser's clipboard.
+    const copied = await browser.evaluate(`
+      for (let i = 0; i < 100; i++) {
+        const text = await navigator.clipboard.readText();
+        if (text !== '') return text;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return '';`);
+    assert(copied === 'copied by the project é', `the browser's clipboard holds ${JSON.stringify(copied)}`);
+    // Ctrl+V in the project's text box pastes the browser's clipboard.
+    await browser.evaluate("await navigator.clipboard.writeText('pasted from the page ž'); return true;");
+    const c = Browser.KEYS.control;
+    await browser.actions([{ type: 'key', id: 'keyboard', actions: [
+      { type: 'keyDown', value: c }, { type: 'keyDown', value: 'v' }, { type: 'keyUp', value: 'v' }, { type: 'keyUp', value: c }] }]);
+    await printed(browser, 'pasted:');
+    const lines = printedLines(await browser.execute(`return ${LOG}`));
+    assert(lines.includes('pasted:pasted from the page ž'), `the project printed ${JSON.stringify(lines)}`);
+  }],
+
   ['garden clicks', async (ctx) => {
     const { browser, server, refs, log } = ctx;
     await openProject(browser, server, 'garden.imp', 'The garden is ready');
@@ -227,6 +257,7 @@ const cases = [
     const game = project('game.imp', path.join(REPO, 'examples/game'));
     const typing = project('typing.imp', path.join(__dirname, 'projects/typing'));
     const depth = project('depth.imp', path.join(__dirname, 'projects/depth'));
+    project('clip.imp', path.join(__dirname, 'projects/clip'));
     // The native input script runs beside the project's loading: a click before the toolbar is
     // there is lost. A copy of the garden that also sets a variable once it is ready lets the script
     // wait for it; its pages are the garden's, pixel for pixel.

@@ -61,6 +61,15 @@ mergeInto(LibraryManager.library, {
   },
 
   qm_page_open__proxy: 'sync',
+  // Text the engine put on its clipboard, offered to the browser's clipboard, which a page may write
+  // only while it has the focus: a refusal leaves the engine's own clipboard as it is.
+  qm_page_clipboard_write__proxy: 'sync',
+  qm_page_clipboard_write: function(text) {
+    var s = UTF8ToString(text);
+    if (typeof navigator != 'undefined' && navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(s).catch(function() {});
+  },
+
   qm_page_open: function(address) {
     window.open(UTF8ToString(address), '_blank', 'noopener');
   },
@@ -113,6 +122,36 @@ mergeInto(LibraryManager.library, {
     });
     canvas.addEventListener('mouseleave', function(e) { mouse(3, e, 0); });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    // Ctrl+V and Shift+Insert paste, and a paste takes the browser's clipboard: the page's paste event
+    // brings its text, or the clipboard is read when the page has been allowed to (when neither comes,
+    // only a moment is waited), and the engine has it before the key; keys that come meanwhile wait
+    // with it, in their order.
+    var held = null;
+    var release = function() {
+      if (!held) return;
+      var keys = held;
+      held = null;
+      keys.forEach(function(deliver) { deliver(); });
+    };
+    var pastes = function(e) {
+      return (e.ctrlKey && !e.altKey && (e.key == 'v' || e.key == 'V')) || (e.shiftKey && e.key == 'Insert');
+    };
+    var take = function(text) {
+      if (!held) return;
+      if (text) Module['_qm_web_clipboard_text'](allocateUTF8(text));
+      release();
+    };
+    document.addEventListener('paste', function(e) {
+      if (!held) return;
+      e.preventDefault();
+      take(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
+    });
+    var readAllowed = function() {
+      if (!navigator.permissions || !navigator.clipboard || !navigator.clipboard.readText) return;
+      navigator.permissions.query({ name: 'clipboard-read' }).then(function(p) {
+        if (p.state == 'granted') return navigator.clipboard.readText().then(take);
+      }).catch(function() {});
+    };
     var key = function(type, e) {
       var number = named[e.key];
       var code = 0;
@@ -126,7 +165,16 @@ mergeInto(LibraryManager.library, {
         // With Ctrl, a letter types its control code, as desktop keyboards do.
         if (e.ctrlKey && !e.altKey && /^[a-zA-Z]$/.test(e.key)) code = cp & 31;
       }
-      send(type, e, 0, number, code, 0, 0);
+      var deliver = function() { send(type, e, 0, number, code, 0, 0); };
+      if (type == 4 && !held && pastes(e)) {
+        // Not kept from the browser: it pastes.
+        held = [deliver];
+        setTimeout(release, 250);
+        readAllowed();
+        return;
+      }
+      if (held) held.push(deliver);
+      else deliver();
       if (browserKeys.indexOf(e.key) >= 0 || e.ctrlKey || e.altKey) e.preventDefault();
     };
     canvas.addEventListener('keydown', function(e) { key(4, e); });

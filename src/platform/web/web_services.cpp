@@ -1,4 +1,5 @@
-// The services of the web build. The clipboard stays inside the engine; sound goes to the page's
+// The services of the web build. In a page the clipboard is shared with the browser's for text
+// (web/web_clipboard.cpp); under Node.js it stays inside the engine. Sound goes to the page's
 // audio worklet when there is a page (web/web_audio.cpp), else where QUELMAR_AUDIO says (a Node.js
 // run); there are no connections, speech or media decoders yet, and each says so when asked.
 #include "platform/audio/sinks.h"
@@ -10,7 +11,7 @@ namespace qm::platform {
 
 extern "C" int qm_web_is_node();  // library_page.js
 
-std::unique_ptr<Clipboard> SystemServices::openClipboard() { return nullptr; }
+std::unique_ptr<Clipboard> SystemServices::openClipboard() { return inBrowserPage() ? openWebClipboard() : nullptr; }
 
 std::unique_ptr<AudioSink> SystemServices::openAudioSink() {
     return inBrowserPage() ? openWebAudioSink() : openSinkOfChoice();

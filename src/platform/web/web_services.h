@@ -17,6 +17,10 @@ std::unique_ptr<Backend> createWebBackend(std::string& error);
 // Whether the engine runs in a page that gave it a canvas.
 bool inBrowserPage();
 
+// The page's clipboard (web/web_clipboard.cpp): the engine's own, its text also offered to the
+// browser's clipboard, and the browser's text when the page pastes.
+std::unique_ptr<Clipboard> openWebClipboard();
+
 // The page's sound (web/web_audio.cpp): a ring the page's audio worklet empties, paced by it once
 // the page has started sound and by the clock before. The first one asks the page for a click.
 std::unique_ptr<AudioSink> openWebAudioSink();
