@@ -16,6 +16,8 @@ void registerControlClasses(tMainLogoObject& main);
 
 // The page's mouse as the controls see it first (a ControlMouseHook of the page's input).
 bool controlMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t modifiers);
+// The wheel over a page: to the control under the pointer (graphics/page_input's wheel hook).
+void controlWheel(tlogopage* page, Point p, int32_t notches, std::uint32_t modifiers);
 // The active tool button's action on an object that accepts tools (a ToolAction of the events),
 // and the active tool button itself, or nil.
 bool toolAction(tmultiobject* target, std::function<void()> finished);

@@ -250,9 +250,17 @@ void onMove(PageInput& in, const Target& x) {
 
 namespace {
 ControlMouseHook g_controlMouse = nullptr;
+ControlWheelHook g_controlWheel = nullptr;
 } // namespace
 
 void setControlMouseHook(ControlMouseHook hook) { g_controlMouse = hook; }
+void setControlWheelHook(ControlWheelHook hook) { g_controlWheel = hook; }
+
+void pageWheel(tlogopage* page, Point p, int32_t notches, std::uint32_t modifiers) {
+    LockedScope locked;
+    if (!page || page->erased || !page->surface || notches == 0 || captureHolds()) return;
+    if (g_controlWheel) g_controlWheel(page, p, notches, modifiers);
+}
 
 void pageMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t keys, std::uint32_t modifiers) {
     const bool shift = (keys & kPointerShift) != 0;

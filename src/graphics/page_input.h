@@ -74,6 +74,13 @@ using ControlMouseHook = bool (*)(tlogopage* page, PageMouse what, Point absolut
                                   std::uint32_t modifiers);
 void setControlMouseHook(ControlMouseHook hook);
 
+// The wheel turned over the page (`notches`, positive away from the user): it is the controls' alone
+// (a text box scrolls), told through this hook, set once at start-up; Logo's objects have no wheel.
+// Nothing is told while something is being moved with the mouse.
+void pageWheel(tlogopage* page, Point absolute, int32_t notches, std::uint32_t modifiers);
+using ControlWheelHook = void (*)(tlogopage* page, Point absolute, int32_t notches, std::uint32_t modifiers);
+void setControlWheelHook(ControlWheelHook hook);
+
 #ifdef QM_TESTING
 // The state a page's machine is in, as the table above names them (the moving state is checked as
 // the next event would check it).

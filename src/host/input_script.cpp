@@ -140,6 +140,13 @@ bool parseInputScript(const std::string& text, std::vector<InputCommand>& out, s
             const size_t next = placeOf(w, 1, c.where);
             if (!next) return fail(cmd + " needs a place: X Y in pixels of the page, or an object's name");
             if (!optionsOf(w, next, c.kind != Kind::Move, c, bad)) return fail("unknown word " + bad + " after " + cmd);
+        } else if (cmd == "wheel") {
+            c.kind = Kind::Wheel;
+            const size_t next = placeOf(w, 1, c.where);
+            std::int64_t notches = 0;
+            if (!next || next + 1 != w.size() || !integerOf(w[next], notches) || notches == 0 || notches < -100 || notches > 100)
+                return fail("wheel needs a place (X Y or an object's name) and notches, -100 to 100 and not 0 (positive away from you)");
+            c.notches = static_cast<std::int32_t>(notches);
         } else if (cmd == "drag") {
             c.kind = Kind::Drag;
             const size_t mid = placeOf(w, 1, c.where);
@@ -348,6 +355,18 @@ void InputScriptRun::run() {
         case Kind::Move:
             if (place(c, c.where, a)) mouse(EventType::MouseMove, a, c, held);
             break;
+        case Kind::Wheel: {
+            if (!place(c, c.where, a)) break;
+            mouse(EventType::MouseMove, a, c, held);
+            platform::Event e;
+            e.type = EventType::MouseWheel;
+            e.x = a.x;
+            e.y = a.y;
+            e.modifiers = held;
+            e.wheel = c.notches;
+            m_target.deliver(e);
+            break;
+        }
         case Kind::Click:
         case Kind::Press:
         case Kind::Release:

@@ -30,10 +30,11 @@ struct ScriptPlace {
 };
 
 struct InputCommand {
-    enum class Kind { Wait, WaitFor, Click, Press, Release, DoubleClick, Move, Drag, Key, Type, Answer, Snapshot, Menu };
+    enum class Kind { Wait, WaitFor, Click, Press, Release, DoubleClick, Move, Drag, Wheel, Key, Type, Answer, Snapshot, Menu };
     Kind kind = Kind::Wait;
     int line = 0;
     std::int64_t milliseconds = 0;
+    std::int32_t notches = 0;  // wheel: positive away from the user
     ScriptPlace where, to;  // to: drag only
     platform::MouseButton button = platform::MouseButton::Left;
     std::uint32_t modifiers = 0;  // platform::Modifier bits

@@ -513,6 +513,7 @@ bool PageWindow::handle(const Event& e) {
     case EventType::MouseDoubleClick:
     case EventType::MouseUp:
     case EventType::MouseLeave:
+    case EventType::MouseWheel:
         mouseEvent(e);
         break;
     case EventType::KeyDown:
@@ -597,6 +598,9 @@ void PageWindow::mouseEvent(const Event& e) {
     }
     case EventType::MouseLeave:
         if (!held && !m_pressedButtons && m_overPage) leave();
+        break;
+    case EventType::MouseWheel:
+        if (onPage && m_mouse) m_mouse->wheeled(p, e.wheel, e.modifiers);
         break;
     default:
         break;

@@ -39,6 +39,8 @@ public:
     virtual void doubleClicked(Point page, platform::MouseButton button, std::uint32_t modifiers) {}
     // The mouse left the page (no button held); the next move over it comes as moved().
     virtual void left() {}
+    // The wheel turned over the page: notches, positive away from the user.
+    virtual void wheeled(Point page, std::int32_t notches, std::uint32_t modifiers) {}
 };
 
 struct PageWindowOptions {

@@ -82,6 +82,9 @@ public:
         push(PageMouse::DoubleClick, p, b, modifiers);
     }
     void left() override { post(PageMouse::Leave, {}, 0, 0, 0); }
+    void wheeled(Point p, std::int32_t notches, std::uint32_t modifiers) override {
+        inputQueue().post([this, p, notches, modifiers] { pageWheel(m_page, p, notches, modifiers); });
+    }
 
 private:
     void push(PageMouse what, Point p, platform::MouseButton b, std::uint32_t modifiers) {

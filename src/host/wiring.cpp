@@ -9,6 +9,7 @@
 //   objects/events      setToolAction                   controls: the active tool's action
 //   objects             setActiveToolSource             controls: the active tool button
 //   graphics/page_input setControlMouseHook             controls: the page's mouse to the controls
+//   graphics/page_input setControlWheelHook             controls: the page's wheel to the controls
 //   graphics/page_input setStandInOwner                 controls: the text box a picture stands for
 //   primitives/keyboard focusHook                       controls: the focused control's keys
 //   primitives/keyboard escapeHook                      controls: Esc releases the active tool
@@ -52,6 +53,7 @@ void wireLayers(Engine& engine) {
     setToolAction(toolAction);
     setActiveToolSource(activeToolObject);
     setControlMouseHook(controlMouse);
+    setControlWheelHook(controlWheel);
     setStandInOwner(textBoxOfPicture);
     Keyboard& keys = keyboard();
     keys.focusHook = focusKey;

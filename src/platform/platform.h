@@ -68,6 +68,7 @@ enum class EventType : std::uint8_t {
     MouseUp,
     MouseDoubleClick,  // the second press of the same button, quickly and close by; comes instead of MouseDown
     MouseLeave,        // the pointer left the window (coming back gives a MouseMove)
+    MouseWheel,        // the wheel turned (wheel) with the pointer at (x, y)
     KeyDown,           // repeats while the key is held (no KeyUp in between)
     KeyUp,
     Exposed,           // part of the window needs its picture again (area)
@@ -122,6 +123,7 @@ struct Event {
     std::int32_t y = 0;
     MouseButton button = MouseButton::NoButton;
     std::uint32_t modifiers = 0;  // Modifier bits
+    std::int32_t wheel = 0;       // MouseWheel: notches, positive away from the user
     Key key = Key::Character;
     std::string text = {};  // KeyDown/KeyUp: the UTF-8 text the key types with the current layout
     Rect area;         // Exposed

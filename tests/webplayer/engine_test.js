@@ -3,10 +3,10 @@
 // examples/ (packed by the native quelmar here) show on the page's canvas exactly the pixels the
 // native engine's snapshot of the same moment has; keys typed on the canvas and clicks on it reach
 // the project as a person's do (readchar, a key menu, a switch and a button); text a project copies
-// reaches the browser's clipboard, and Ctrl+V pastes the browser's into a text box; recursion goes
-// as deep in a page as the web player promises, and deeper is Logo's error, not the engine's end;
-// an old page with two plug-in boxes runs two projects, each in an engine of its own at its box's
-// size.
+// reaches the browser's clipboard, and Ctrl+V pastes the browser's into a text box; the wheel scrolls
+// a text box as natively; recursion goes as deep in a page as the web player promises, and deeper
+// is Logo's error, not the engine's end; an old page with two plug-in boxes runs two projects, each
+// in an engine of its own at its box's size.
 //   node tests/webplayer/engine_test.js PLAYER_DIR QUELMAR
 // PLAYER_DIR is a built player folder (build-web/player); the stand-in engine is passed over (77).
 //
@@ -187,6 +187,18 @@ const cases = [
     assert(lines.includes('pasted:pasted from the page ž'), `the project printed ${JSON.stringify(lines)}`);
   }],
 
+  ['wheel', async (ctx) => {
+    const { browser, server, refs } = ctx;
+    await openProject(browser, server, 'wheel.imp', 'ready');
+    const size = await browser.execute('const c = document.querySelector("#player canvas"); return [c.width, c.height];');
+    const at = pagePlace({ width: size[0], height: size[1] }, refs.wheel.picture);
+    const r = await browser.execute('const r = document.querySelector("#player canvas").getBoundingClientRect(); return [r.left, r.top];');
+    // 200 pixels of scrolling down: two notches toward the user, as the native run's script turns it.
+    await browser.actions([{ type: 'wheel', id: 'wheel', actions: [
+      { type: 'scroll', origin: 'viewport', x: Math.round(r[0] + at.x + 120), y: Math.round(r[1] + at.y + 70), deltaX: 0, deltaY: 200 }] }]);
+    await expectPage(ctx, '#player canvas', refs.wheel.picture, 'wheel');
+  }],
+
   ['garden clicks', async (ctx) => {
     const { browser, server, refs, log } = ctx;
     await openProject(browser, server, 'garden.imp', 'The garden is ready');
@@ -258,6 +270,7 @@ const cases = [
     const typing = project('typing.imp', path.join(__dirname, 'projects/typing'));
     const depth = project('depth.imp', path.join(__dirname, 'projects/depth'));
     project('clip.imp', path.join(__dirname, 'projects/clip'));
+    const wheel = project('wheel.imp', path.join(__dirname, 'projects/wheel'));
     // The native input script runs beside the project's loading: a click before the toolbar is
     // there is lost. A copy of the garden that also sets a variable once it is ready lets the script
     // wait for it; its pages are the garden's, pixel for pixel.
@@ -276,6 +289,7 @@ const cases = [
       gameKeys: nativeRun(work, q, game, 'game-keys', ['waitfor steps 0', ...MAZE_KEYS.map((k) => `key ${k}`)]),
       typing: nativeRun(work, q, typing, 'typing', ['waitfor state ready', `type ${TYPED.join('')}`], false),
       depth: nativeRun(work, q, depth, 'depth', ['waitfor state done'], false),
+      wheel: nativeRun(work, q, wheel, 'wheel', ['waitfor state ready', 'wheel 120 70 -2', 'wait 300']),
     };
     return env;
   });

@@ -13,9 +13,10 @@
 #   xd_drag X Y X2 Y2, xd_key NAME [MODIFIER...], xd_type TEXT, xd_sleep MS
 #                               as a person does them in the window, X Y in pixels of the page
 #   xd_replay SCRIPT REFERENCES plays an --input script in the window: its waits as sleeps, its
-#                               pointer and key commands through xdotool; a turtle or pane named in
-#                               it is found by the test's function xd_where NAME (echoes X Y), an
-#                               answer by the test's xd_answer BUTTON [TEXT]; `snapshot NAME` checks
+#                               pointer, wheel and key commands through xdotool; a turtle or pane
+#                               named in it is found by the test's function xd_where NAME (echoes
+#                               X Y), an answer by the test's xd_answer BUTTON [TEXT], a waitfor by
+#                               its xd_waitfor NAME VALUE; `snapshot NAME` checks
 #                               that the window shows REFERENCES/NAME (needs xd_picture_tool, the
 #                               window_picture program; without it snapshots are not checked)
 #   xd_wait_line FILE LINE [S]  waits until FILE holds the whole line LINE (S seconds at most,
@@ -75,6 +76,11 @@ xd_button() {
 }
 
 xd_move() { xdotool mousemove --window "$xd_window" "$1" "$2"; }
+# The wheel turned N notches at X Y, positive away from the user: X's buttons 4 (away) and 5.
+xd_wheel() {
+  if [ "$3" -gt 0 ]; then _b=4; _n="$3"; else _b=5; _n=$(( -$3 )); fi
+  xdotool mousemove --window "$xd_window" "$1" "$2" click --repeat "$_n" --delay 50 "$_b"
+}
 xd_click() { xdotool mousemove --window "$xd_window" "$1" "$2" click "$(xd_button "${3:-left}")"; }
 xd_press() { xdotool mousemove --window "$xd_window" "$1" "$2" mousedown "$(xd_button "${3:-left}")"; }
 xd_release() { xdotool mousemove --window "$xd_window" "$1" "$2" mouseup "$(xd_button "${3:-left}")"; }
@@ -139,6 +145,8 @@ xd_replay() {
       press) set -- $(xd_place $_rest); xd_press "$1" "$2" "${3:-left}" ;;
       release) set -- $(xd_place $_rest); xd_release "$1" "$2" "${3:-left}" ;;
       move) set -- $(xd_place $_rest); xd_move "$1" "$2" ;;
+      wheel) set -- $(xd_place $_rest); xd_wheel "$1" "$2" "$3" ;;
+      waitfor) xd_waitfor $_rest ;;
       drag) set -- $(xd_place $_rest); _x="$1"; _y="$2"; shift 2; set -- $(xd_place "$@")
             xd_drag "$_x" "$_y" "$1" "$2" ;;
       # Each key's step is taken before the next comes, as a person's keys come.

@@ -76,7 +76,8 @@ void HeadlessBackend::inject(Event event) {
     case EventType::MouseDown:
     case EventType::MouseUp:
     case EventType::MouseDoubleClick:
-    case EventType::MouseLeave: {
+    case EventType::MouseLeave:
+    case EventType::MouseWheel: {
         // Asked before the lock is taken: a window may wrap one of ours and ask it in turn.
         const std::optional<Point> at = event.window ? std::optional(event.window->screenPosition()) : std::nullopt;
         std::lock_guard lock(m_screenMutex);

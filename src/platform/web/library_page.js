@@ -74,8 +74,8 @@ mergeInto(LibraryManager.library, {
     window.open(UTF8ToString(address), '_blank', 'noopener');
   },
 
-  // Listens to the canvas's mouse and keyboard and hands each event to qm_web_input (its numbers:
-  // 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up). The canvas takes the keyboard focus
+  // Listens to the canvas's mouse, wheel and keyboard and hands each event to qm_web_input (its
+  // numbers: 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up, 6 wheel). The canvas takes the keyboard focus
   // when it is clicked; keys the browser would act on itself are kept from it while the player has
   // the focus.
   qm_page_listen__proxy: 'sync',
@@ -122,6 +122,19 @@ mergeInto(LibraryManager.library, {
     });
     canvas.addEventListener('mouseleave', function(e) { mouse(3, e, 0); });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    // The wheel in notches, positive away from the user: a notch is 100 pixels, 3 lines or a page
+    // of the browser's scrolling, and parts of one add up. The page does not scroll meanwhile.
+    var turned = 0;
+    canvas.addEventListener('wheel', function(e) {
+      e.preventDefault();
+      turned -= e.deltaMode == 0 ? e.deltaY / 100 : e.deltaMode == 1 ? e.deltaY / 3 : e.deltaY;
+      var notches = Math.trunc(turned);
+      if (notches == 0) return;
+      turned -= notches;
+      var r = canvas.getBoundingClientRect();
+      send(6, e, 0, notches, 0, Math.floor(e.clientX - r.left - canvas.clientLeft),
+           Math.floor(e.clientY - r.top - canvas.clientTop));
+    }, { passive: false });
     // Ctrl+V and Shift+Insert paste, and a paste takes the browser's clipboard: the page's paste event
     // brings its text, or the clipboard is read when the page has been allowed to (when neither comes,
     // only a moment is waited), and the engine has it before the key; keys that come meanwhile wait

@@ -123,7 +123,7 @@ void WebBackend::warpPointer(Point) {
 }
 
 void WebBackend::inject(Event event) {
-    if (event.window && event.type <= EventType::MouseLeave) {
+    if (event.window && event.type <= EventType::MouseWheel) {
         std::lock_guard lock(m_pointerMutex);
         m_pointer.position = {event.x, event.y};
         m_pointer.modifiers = event.modifiers;
@@ -137,7 +137,7 @@ void WebBackend::pageInput(Event event, std::uint32_t timeMs) {
         if (!m_canvasWindow) return;
         event.window = m_canvasWindow;
         if (event.type == EventType::MouseDown) event.type = m_clicks.press(event.window, event.button, event.x, event.y, timeMs);
-        if (event.type <= EventType::MouseLeave) {
+        if (event.type <= EventType::MouseWheel) {
             std::lock_guard lock(m_pointerMutex);
             if (event.type != EventType::MouseLeave) m_pointer.position = {event.x, event.y};
             m_pointer.modifiers = event.modifiers;
@@ -158,23 +158,27 @@ bool inBrowserPage() { return qm_page_has_canvas() != 0; }
 
 } // namespace qm::platform
 
-// The page's input (see listenToCanvas): 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up;
-// `key` a Key number for named keys, `codepoint` the character a key types.
+// The page's input (see listenToCanvas): 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up,
+// 6 wheel; `key` a Key number for named keys (for the wheel: its notches, positive away from the
+// user), `codepoint` the character a key types.
 extern "C" EMSCRIPTEN_KEEPALIVE void qm_web_input(int type, int x, int y, int button, int modifiers, int key,
                                                   int codepoint, unsigned timeMs) {
     using namespace qm::platform;
     WebBackend* backend = g_backend.load();
     if (!backend) return;
     static constexpr EventType kTypes[] = {EventType::MouseMove, EventType::MouseDown, EventType::MouseUp,
-                                           EventType::MouseLeave, EventType::KeyDown, EventType::KeyUp};
-    if (type < 0 || type > 5) return;
+                                           EventType::MouseLeave, EventType::KeyDown, EventType::KeyUp,
+                                           EventType::MouseWheel};
+    if (type < 0 || type > 6) return;
     Event event;
     event.type = kTypes[type];
     event.x = x;
     event.y = y;
     event.button = static_cast<MouseButton>(std::clamp(button, 0, 3));
     event.modifiers = static_cast<std::uint32_t>(modifiers);
-    if (type >= 4) {
+    if (type == 6) {
+        event.wheel = std::clamp(key, -100, 100);
+    } else if (type >= 4) {
         event.key = static_cast<Key>(std::clamp(key, 0, static_cast<int>(Key::Alt)));
         if (event.key == Key::Character && codepoint > 0) qm::appendUtf8(event.text, static_cast<std::uint32_t>(codepoint));
     }

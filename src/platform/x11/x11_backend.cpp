@@ -672,6 +672,16 @@ void X11Backend::translate(XEvent& xe) {
         break;
     case ButtonPress:
     case ButtonRelease: {
+        // The wheel comes as presses (and releases) of buttons 4 (away from the user) and 5.
+        if (xe.xbutton.button == Button4 || xe.xbutton.button == Button5) {
+            if (xe.type != ButtonPress) return;
+            ev.type = EventType::MouseWheel;
+            ev.wheel = xe.xbutton.button == Button4 ? 1 : -1;
+            ev.x = xe.xbutton.x;
+            ev.y = xe.xbutton.y;
+            ev.modifiers = modifiersOf(xe.xbutton.state);
+            break;
+        }
         ev.button = buttonOf(xe.xbutton.button);
         if (ev.button == MouseButton::NoButton) return;
         ev.x = xe.xbutton.x;
