@@ -274,6 +274,9 @@ bool PageWindow::menuEvent(const Event& e) {
     case EventType::MouseMove: case EventType::MouseDown: case EventType::MouseDoubleClick:
     case EventType::MouseUp: case EventType::MouseLeave: case EventType::KeyDown: case EventType::KeyUp:
         break;
+    case EventType::MouseWheel:
+        // An open menu has the mouse: the wheel turns nothing under it.
+        return m_popup || (m_menuBar && m_menuBar->open());
     default:
         return false;
     }
@@ -502,6 +505,7 @@ bool PageWindow::handle(const Event& e) {
             return true;
         }
         case EventType::MouseLeave:
+        case EventType::MouseWheel:  // nothing under a dialog scrolls
             return true;
         default:
             break;
