@@ -65,7 +65,10 @@ ControlMouse::Kind kindOf(PageMouse what) {
     }
 }
 
-void leaveHovered(const ControlLayer* except = nullptr);
+void leaveHovered(const ControlLayer* except = nullptr) {
+    if (auto h = g_hoverLayer.lock(); h && h.get() != except) h->pointerLeft();
+    if (!except) g_hoverLayer.reset();
+}
 
 } // namespace
 
@@ -75,15 +78,6 @@ void controlWheel(tlogopage* page, Point p, int32_t notches, std::uint32_t modif
     if (!f.control) return;
     f.at.layer->mouse(ControlMouse::Kind::Wheel, {p.x - f.at.offset.x, p.y - f.at.offset.y}, 0, modifiers, notches);
 }
-
-namespace {
-
-void leaveHovered(const ControlLayer* except) {
-    if (auto h = g_hoverLayer.lock(); h && h.get() != except) h->pointerLeft();
-    if (!except) g_hoverLayer.reset();
-}
-
-} // namespace
 
 bool controlMouse(tlogopage* page, PageMouse what, Point p, int32_t button, std::uint32_t modifiers) {
     QM_ASSERT_LOCK_HELD();
