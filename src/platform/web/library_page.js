@@ -60,7 +60,6 @@ mergeInto(LibraryManager.library, {
     if (Module['canvas']) Module['canvas'].style.cursor = UTF8ToString(name);
   },
 
-  qm_page_open__proxy: 'sync',
   // Text the engine put on its clipboard, offered to the browser's clipboard, which a page may write
   // only while it has the focus: a refusal leaves the engine's own clipboard as it is.
   qm_page_clipboard_write__proxy: 'sync',
@@ -70,14 +69,15 @@ mergeInto(LibraryManager.library, {
       navigator.clipboard.writeText(s).catch(function() {});
   },
 
+  qm_page_open__proxy: 'sync',
   qm_page_open: function(address) {
     window.open(UTF8ToString(address), '_blank', 'noopener');
   },
 
   // Listens to the canvas's mouse, wheel and keyboard and hands each event to qm_web_input (its
-  // numbers: 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up, 6 wheel). The canvas takes the keyboard focus
-  // when it is clicked; keys the browser would act on itself are kept from it while the player has
-  // the focus.
+  // numbers: 0 move, 1 press, 2 release, 3 leave, 4 key down, 5 key up, 6 wheel). The canvas takes
+  // the keyboard focus when it is clicked; keys the browser would act on itself are kept from it
+  // while the player has the focus.
   qm_page_listen__proxy: 'sync',
   qm_page_listen: function() {
     var canvas = Module['canvas'];

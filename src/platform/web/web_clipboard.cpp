@@ -5,6 +5,7 @@
 // another program's text would be on a desktop.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
