@@ -10,7 +10,7 @@ namespace qm {
 
 namespace {
 
-constexpr const char* kUtf8Targets[] = {"UTF8_STRING", "text/plain;charset=utf-8"};
+const auto& kUtf8Targets = platform::kClipboardTextTargets;
 constexpr const char* kPngTarget = "image/png";
 
 bool isPrivate(const std::string& name) {

@@ -246,6 +246,9 @@ public:
     virtual void inject(Event event) = 0;
 };
 
+// The names text in UTF-8 goes by on a clipboard: a program offers both, and asks for either.
+inline constexpr const char* kClipboardTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8"};
+
 // The window system's clipboard, shared with other programs. Formats go by the names other programs
 // know them by ("UTF8_STRING", "image/png", or a name of our own). Any thread; each call may wait a
 // moment for another program to answer.

@@ -23,8 +23,7 @@ namespace {
 
 using Items = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
-// The names text goes by (those the engine's clipboard host asks for).
-constexpr const char* kTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8"};
+constexpr const auto& kTextTargets = kClipboardTextTargets;
 
 bool isTextTarget(const std::string& t) { return t == kTextTargets[0] || t == kTextTargets[1]; }
 
