@@ -103,7 +103,7 @@ void resolveBySearch(ProcessContext& cx, Ip& ip, Call& c) {
 // A call site that found its procedure before, for the same current object and ask table,
 // while nothing that lookup depends on has changed, takes it again (only plain calls are
 // remembered).
-inline void resolve(ProcessContext& cx, Ip& ip, Call& c) {
+[[gnu::always_inline]] inline void resolve(ProcessContext& cx, Ip& ip, Call& c) {
     if (ip->foundDesc && ip->foundMe == cx.me && ip->foundAsk == cx.askTable &&
         ip->foundGeneration == lookupGeneration()) {
         c.nameEl = ip;
@@ -176,7 +176,8 @@ void reporterCall(ProcessContext& cx, const Call& c, int32_t n) {
     {
         MeScope scope(cx, c.target);
         try {
-            c.d->callReporter(cx, n, c.level);
+            if (c.d->directHandler) c.d->directHandler(cx, n);
+            else c.d->callReporter(cx, n, c.level);
         } catch (eOutputException&) {
             didNotReport(c.d);
         } catch (eLogoException& e) {
@@ -211,7 +212,8 @@ bool commandCall(ProcessContext& cx, const Call& c, int32_t n, bool tailPosition
     }
     try {
         MeScope scope(cx, c.target);
-        c.d->callCommand(cx, n, c.level);
+        if (c.d->directHandler) c.d->directHandler(cx, n);
+        else c.d->callCommand(cx, n, c.level);
         if (c.target && cx.pendingTail.desc) runTrampoline(cx);
     } catch (eLogoException& e) {
         e.recordCalledProcedure(c.d->NameText());

@@ -59,7 +59,7 @@ public:
     virtual ~tLogoTab();
     tLogoTab(const tLogoTab&) = delete;
 
-    tTabDesc* FindEntry(int32_t code) const {
+    [[gnu::always_inline]] tTabDesc* FindEntry(int32_t code) const {
         uint32_t i = static_cast<uint32_t>(code - m_low);
         if (i < m_entries.size()) return m_entries[i];
         if (code >= kHighCodes) return findHigh(code);
@@ -132,6 +132,9 @@ enum class SpecialProc : uint8_t {
     Stop,    // stop: the procedure ends without a value
 };
 
+// A handler that pops its own inputs and pushes its own result.
+using RawHandler = void (*)(ProcessContext& cx, int32_t n);
+
 // A call reaches a descriptor through one of its entries, with its inputs on the value
 // stack and the level of the lookup chain at which the caller found it (0: the table of
 // the current object itself, or a table searched without chain). A user procedure
@@ -151,6 +154,9 @@ public:
     int8_t numberOperator = -1;
     int32_t activeCalls = 0;
     bool userProcedure = false;
+    // Set when every call entry (0 to 4) of the descriptor does nothing but run this handler: the
+    // evaluator runs it straight, without the entry's and Execute's virtual calls.
+    RawHandler directHandler = nullptr;
 
     // Pops n inputs, does the work, pushes exactly one item (a value or nil).
     virtual void Execute(ProcessContext& cx, int32_t n) = 0;
@@ -168,13 +174,12 @@ public:
     bool MayChange(bool running) override { return false; }
 };
 
-// A handler that pops its own inputs and pushes its own result.
-using RawHandler = void (*)(ProcessContext& cx, int32_t n);
-
-class tMainPasProcDesc : public tProcDesc {
+class tMainPasProcDesc final : public tProcDesc {
 public:
     tMainPasProcDesc(int32_t code, int32_t defpar, bool varpar, ElementTypes ft, RawHandler h)
-        : tProcDesc(code, defpar, varpar, ft), handler(h) {}
+        : tProcDesc(code, defpar, varpar, ft), handler(h) {
+        directHandler = h;
+    }
     RawHandler handler;
     void Execute(ProcessContext& cx, int32_t n) override { handler(cx, n); }
 };
