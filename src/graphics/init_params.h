@@ -16,7 +16,7 @@
 namespace qm {
 
 struct ProcessContext;
-struct NativeClass;
+class NativeClass;
 
 // The code of the first word of a dictionary entry.
 int32_t dictCode(std::string_view group, std::string_view key);

@@ -177,6 +177,7 @@ void reporterCall(ProcessContext& cx, const Call& c, int32_t n) {
         MeScope scope(cx, c.target);
         try {
             if (c.d->directHandler) c.d->directHandler(cx, n);
+            else if (c.d->entriesExecute) c.d->Execute(cx, n);
             else c.d->callReporter(cx, n, c.level);
         } catch (eOutputException&) {
             didNotReport(c.d);
@@ -213,6 +214,7 @@ bool commandCall(ProcessContext& cx, const Call& c, int32_t n, bool tailPosition
     try {
         MeScope scope(cx, c.target);
         if (c.d->directHandler) c.d->directHandler(cx, n);
+        else if (c.d->entriesExecute) c.d->Execute(cx, n);
         else c.d->callCommand(cx, n, c.level);
         if (c.target && cx.pendingTail.desc) runTrampoline(cx);
     } catch (eLogoException& e) {

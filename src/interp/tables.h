@@ -157,6 +157,8 @@ public:
     // Set when every call entry (0 to 4) of the descriptor does nothing but run this handler: the
     // evaluator runs it straight, without the entry's and Execute's virtual calls.
     RawHandler directHandler = nullptr;
+    // Set when every call entry (0 to 4) does nothing but Execute: the evaluator calls Execute.
+    bool entriesExecute = false;
 
     // Pops n inputs, does the work, pushes exactly one item (a value or nil).
     virtual void Execute(ProcessContext& cx, int32_t n) = 0;
@@ -198,20 +200,26 @@ public:
 };
 
 // Operations sent to the type of one input.
-class tObjectProc1Desc : public tProcDesc {  // the first input
+class tObjectProc1Desc final : public tProcDesc {  // the first input
 public:
-    using tProcDesc::tProcDesc;
+    tObjectProc1Desc(int32_t code, int32_t defpar, bool varpar, ElementTypes ft) : tProcDesc(code, defpar, varpar, ft) {
+        entriesExecute = true;
+    }
     void Execute(ProcessContext& cx, int32_t n) override;
 };
-class tObjectProcEndDesc : public tProcDesc {  // the last input
+class tObjectProcEndDesc final : public tProcDesc {  // the last input
 public:
-    using tProcDesc::tProcDesc;
+    tObjectProcEndDesc(int32_t code, int32_t defpar, bool varpar, ElementTypes ft) : tProcDesc(code, defpar, varpar, ft) {
+        entriesExecute = true;
+    }
     void Execute(ProcessContext& cx, int32_t n) override;
 };
-class tObjectProcNDesc : public tProcDesc {  // the input at a fixed depth below the top
+class tObjectProcNDesc final : public tProcDesc {  // the input at a fixed depth below the top
 public:
     tObjectProcNDesc(int32_t code, int32_t defpar, bool varpar, ElementTypes ft, int32_t depth)
-        : tProcDesc(code, defpar, varpar, ft), depth(depth) {}
+        : tProcDesc(code, defpar, varpar, ft), depth(depth) {
+        entriesExecute = true;
+    }
     int32_t depth;
     void Execute(ProcessContext& cx, int32_t n) override;
 };
